@@ -68,6 +68,12 @@ void TextScreen::place_cursor(int row, int column) {
     ++version_;
 }
 
+void TextScreen::carry_out_wrap() {
+    if (wrap_pending_) {
+        scroll_window();
+    }
+}
+
 void TextScreen::print_text(const Text& text) {
     const auto length = static_cast<int>(text.length());
     const bool fits_in_one_row = length >= 1 && length <= kScreenColumns;

@@ -57,6 +57,8 @@ public:
 
     // Cursor placement for line input's steps back: as move_cursor, unchecked.
     void place_cursor(int row, int column);
+    // Carries out a deferred wrap now, as the next output would: the window scrolls.
+    void carry_out_wrap();
 
     const Cell& cell(int row, int column) const { return cells_[index(row, column)]; }
     int cursor_row() const { return cursor_row_; }

@@ -1,0 +1,30 @@
+#include "input/key_source.h"
+
+#include <string>
+
+#include "runtime/host.h"
+#include "runtime/waiter.h"
+
+namespace accessgate {
+
+KeyPress KeySource::next_key() {
+    std::optional<KeyPress> key;
+    waiter_.wait_until([&] { return (key = host_.take_key()).has_value(); }, kNever,
+                       WakeOn{.key = true});
+    return *key;
+}
+
+std::optional<KeyPress> KeySource::take() { return host_.take_key(); }
+
+Text poll_key(KeySource& keys) {
+    const std::optional<KeyPress> key = keys.take();
+    if (!key) {
+        return Text();
+    }
+    if (!key->is_extended()) {
+        return Text(std::string(1, static_cast<char>(key->character)));
+    }
+    return Text(std::string{'\0', static_cast<char>(key->scan)});
+}
+
+}  // namespace accessgate
