@@ -183,10 +183,11 @@ TEST(TextScreen, SetColourComposesAttributeBits) {
 
 TEST(TextScreen, MoveCursorRangeChecks) {
     const std::pair<int, int> bad[] = {{0, 1}, {26, 1}, {1, 0}, {1, 81}};
-    for (auto [row, column] : bad) {
+    for (const auto& position : bad) {
         TextScreen s;
         s.move_cursor(5, 6);
-        EXPECT_EQ(raised_code([&] { s.move_cursor(row, column); }), 5) << row << "," << column;
+        EXPECT_EQ(raised_code([&] { s.move_cursor(position.first, position.second); }), 5)
+            << position.first << "," << position.second;
         EXPECT_EQ(s.cursor_row(), 5);
         EXPECT_EQ(s.cursor_column(), 6);
     }
