@@ -1,0 +1,87 @@
+// The state machine, the frame and the pause.
+#include "gate/gate.h"
+
+#include "runtime/machine.h"
+
+namespace accessgate {
+
+namespace {
+constexpr int kFullBlock = 219;
+constexpr int kFrameColour = 1;
+}  // namespace
+
+const char* to_string(GateScreen state) {
+    switch (state) {
+        case GateScreen::start: return "start";
+        case GateScreen::prompt: return "prompt";
+        case GateScreen::notice: return "notice";
+        case GateScreen::granted: return "granted";
+        case GateScreen::lockout: return "lockout";
+        case GateScreen::fake_crash: return "fake_crash";
+        case GateScreen::end: return "end";
+    }
+    return "?";
+}
+
+void Gate::gate_start() {
+    GateScreen state = GateScreen::start;
+    while (state != GateScreen::end) {
+        switch (state) {
+            case GateScreen::start: state = start_login(); break;
+            case GateScreen::prompt: state = login_prompt(); break;
+            case GateScreen::notice: state = wrong_entry_notice(); break;
+            case GateScreen::granted: state = show_access_granted(); break;
+            case GateScreen::lockout: state = run_lockout(); break;
+            case GateScreen::fake_crash: state = run_fake_crash(); break;
+            case GateScreen::end: break;
+        }
+    }
+}
+
+GateScreen Gate::start_login() {
+    state_.attempt_count = s_.store(1);
+    s_.check_real_error();
+    s_.clear_screen();  // in the colours in force: 7 on 0 at the first start and after a restart
+    draw_frame();
+    return GateScreen::prompt;
+}
+
+void Gate::draw_frame() {
+    s_.set_colour(kFrameColour);
+    s_.move_cursor(1, 1);
+    s_.print_text(s_.repeat_char(80, kFullBlock));
+
+    // The row loop runs on copies of its limit and step, as a real-valued loop does.
+    Single row = s_.store(2);
+    s_.check_real_error();
+    const Single limit = s_.store(24);
+    const Single step = s_.store(1);
+    s_.check_real_error();
+    while (s_.less_equal(row, limit)) {
+        s_.check_real_error();
+        const int screen_row = s_.nearest_whole(row);
+        s_.check_real_error();
+        s_.move_cursor(screen_row, 1);
+        s_.print_text(s_.char_text(kFullBlock));
+        s_.move_cursor(screen_row, 80);
+        s_.print_text(s_.char_text(kFullBlock));
+        row = s_.store(s_.add(row, step));
+        s_.check_real_error();
+    }
+    s_.check_real_error();
+
+    s_.move_cursor(25, 1);
+    s_.print_text(s_.repeat_char(80, kFullBlock));
+}
+
+void Gate::pause_loops(int n) {
+    // Each loop's passes move the cursor to row 1, print nothing and end the line: the
+    // cells stay, the cursor ends on row 2, column 1. One pass leaves exactly what
+    // 32765 would; the loop's length is a fixed time instead of a pass count.
+    s_.move_cursor(1, 1);
+    s_.print_text(Text());
+    s_.print_line_end();
+    s_.wait_periods(n * gate_timing::kPauseLoopPeriods);
+}
+
+}  // namespace accessgate

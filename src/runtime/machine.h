@@ -1,0 +1,46 @@
+#pragma once
+// The one machine: every part of the system, owned in one place and handed to
+// whoever needs it. Nothing in the system is global.
+#include <cstdint>
+#include <optional>
+
+#include "clock/random_sequence.h"
+#include "console/text_screen.h"
+#include "input/key_source.h"
+#include "runtime/error_state.h"
+#include "runtime/host.h"
+#include "runtime/password_hash.h"
+#include "runtime/waiter.h"
+#include "sound/music_player.h"
+#include "sound/sound.h"
+
+namespace accessgate {
+
+// The gate's two settings, as the running gate holds them.
+struct GateSettings {
+    PasswordVerifier expected_password;
+    std::uint8_t crash_exit_key;
+};
+
+class Machine {
+public:
+    Machine(Host& host, GateSettings settings)
+        : host(host), settings(std::move(settings)) {}
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    Host& host;
+    TextScreen screen;
+    Waiter waiter{host, screen};
+    KeySource keys{host, waiter};
+    Sound sound{host, waiter};
+    MusicPlayer music{sound, waiter};
+    RandomSequence random;
+    ErrorState errors;
+    GateSettings settings;
+
+    // The simulator's `fault CODE`: the gate's next service call raises this code.
+    std::optional<int> injected_fault;
+};
+
+}  // namespace accessgate

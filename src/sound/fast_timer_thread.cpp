@@ -1,0 +1,76 @@
+#include "sound/fast_timer_thread.h"
+
+#include <sys/prctl.h>
+#include <time.h>
+
+#include <cerrno>
+
+namespace accessgate {
+
+FastTimerThread::FastTimerThread(const HostClock& clock, std::function<void()> after_tick)
+    : clock_(clock), after_tick_(std::move(after_tick)), thread_([this] { run(); }) {}
+
+FastTimerThread::~FastTimerThread() {
+    {
+        const std::lock_guard lock(mutex_);
+        quit_ = true;
+        side_ = nullptr;
+        ++generation_;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void FastTimerThread::start(Periods first_tick, ClockSide& side) {
+    {
+        const std::lock_guard lock(mutex_);
+        side_ = &side;
+        next_tick_ = first_tick;
+        ++generation_;
+    }
+    changed_.notify_all();
+}
+
+void FastTimerThread::stop() {
+    const std::lock_guard lock(mutex_);
+    side_ = nullptr;
+    next_tick_ = kNever;
+    ++generation_;
+}
+
+void FastTimerThread::run() {
+    // The default slack of 50 us would make every tick that much late.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return quit_ || side_ != nullptr; });
+        if (quit_) {
+            return;
+        }
+        const std::uint64_t generation = generation_;
+        Periods at = next_tick_;
+        lock.unlock();
+        const timespec deadline = clock_.deadline(at);
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+        }
+        lock.lock();
+        if (generation != generation_) {
+            continue;  // stopped or restarted while asleep
+        }
+        const Periods behind = clock_.now() - at;
+        if (behind > kMaxCatchUpTicks * kFastTickPeriods) {
+            at += behind / kFastTickPeriods * kFastTickPeriods;
+        }
+        next_tick_ = at + kFastTickPeriods;
+        ClockSide* const side = side_;
+        // Without the lock: fast_tick may call start or stop.
+        lock.unlock();
+        side->fast_tick(at);
+        if (after_tick_) {
+            after_tick_();
+        }
+        lock.lock();
+    }
+}
+
+}  // namespace accessgate
