@@ -1,0 +1,98 @@
+// The run-time frame: error reports, exit statuses and the end of the program.
+#include "runtime/program.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/machine.h"
+#include "runtime/password_hash.h"
+#include "runtime/sim_host.h"
+#include "sim_run.h"
+
+namespace accessgate {
+namespace {
+
+using testing::simulate;
+
+const char* const kPreamble = "settings letmein q\n";
+
+TEST(ErrorReport, InjectedFaultIsReportedWithTheGatesLocationAndExitsOne) {
+    const auto run = simulate(std::string(kPreamble) + "idle\nfault 5\ntype abc\\r\nrun 1\nscreen\n");
+    ASSERT_EQ(run.screens.size(), 1u) << run.output;
+    // The entry's line end left the cursor on row 11; the report starts a fresh row.
+    const std::string report = run.screens[0].rows[11];
+    EXPECT_EQ(report.substr(0, 20), "Error 5 at pgm-ctr: ") << report;
+    EXPECT_GT(std::stoi(report.substr(20)), 0);
+    EXPECT_EQ(report.substr(0, 1), "E") << "from column 1";
+    EXPECT_EQ(run.lines.back(), "exit 1");
+}
+
+TEST(ErrorReport, InternalCodesCarryNoLocation) {
+    const auto run = simulate(std::string(kPreamble) + "idle\nfault 241\ntype abc\\r\nrun 1\nscreen\n");
+    ASSERT_EQ(run.screens.size(), 1u) << run.output;
+    EXPECT_EQ(run.screens[0].rows[11], "Error 241" + std::string(70, ' ') + "\xDB");
+    EXPECT_EQ(run.screens[0].cursor, "12 10") << "no line end after the report";
+}
+
+TEST(ErrorReport, ReportOnTheBlackFakeCrashScreenIsLightGrey) {
+    // Well inside the fake crash screen.
+    const std::string script = std::string(kPreamble) + "idle\ntype b1\\r\nidle\ntype b2\\r\nidle\ntype b3\\r\nidle\n"
+             "type b4\\r\nrun 20\nfault 6\nrun 1\nscreen\nattrs\n";
+    const auto run = simulate(script);
+    ASSERT_EQ(run.screens.size(), 1u) << run.output;
+    int report_row = 0;
+    for (int row = 1; row <= 25; ++row) {
+        if (run.screens[0].rows[row - 1].rfind("Error 6 at pgm-ctr: ", 0) == 0) {
+            report_row = row;
+        }
+    }
+    ASSERT_NE(report_row, 0) << run.output;
+    const auto attrs = run.lines[run.lines.size() - 26 + report_row - 1];
+    EXPECT_EQ(attrs.substr(0, 10), "0707070707") << attrs;
+    EXPECT_EQ(run.lines.back(), "exit 1");
+}
+
+TEST(ErrorReport, ReportAtTheFootScrollsTheWindow) {
+    // Mid-flood the cursor stands on row 24, column 1.
+    const auto run = simulate(std::string(kPreamble) +
+                              "idle\ntype b1\\r\nidle\ntype b2\\r\nidle\ntype b3\\r\nidle\n"
+                              "type b4\\r\nrun 0.5\nfault 5\nrun 1\nscreen\n");
+    ASSERT_EQ(run.screens.size(), 1u) << run.output;
+    const auto& rows = run.screens[0].rows;
+    EXPECT_EQ(rows[23].substr(0, 20), "Error 5 at pgm-ctr: ") << run.output;
+    EXPECT_EQ(rows[22], std::string(80, ' ')) << "the blank row 24 moved up";
+    EXPECT_EQ(rows[21].substr(0, 17), " ACCESS DENIED!!!");
+    EXPECT_EQ(rows[24], std::string(80, ' '));
+}
+
+TEST(ErrorReport, WaitsForQueuedTonesAndEndsWithTheSpeakerOff) {
+    SimHost host;
+    Machine machine(host, GateSettings{PasswordVerifier(hash_password("letmein", 1)), 'q'});
+    machine.sound.reset_sound();
+    ASSERT_TRUE(machine.sound.queue_tone(1492, 500, 20));
+    const Periods queued_at = host.now();
+    report_error(machine, 5, 1234);
+    EXPECT_GE(host.now() - queued_at, 520 * kFastTickPeriods);
+    EXPECT_EQ(machine.screen.to_string().substr(81, 24), "Error 5 at pgm-ctr: 1234");
+}
+
+TEST(ProgramExitStatus, StartupFailureOfTheSettingsEndsWithTwo) {
+    const auto run = simulate("settings letmein qq\nidle\n");
+    ASSERT_FALSE(run.lines_starting("error ").empty()) << run.output;
+    EXPECT_EQ(run.lines.back(), "exit 2");
+}
+
+TEST(SimulatorScript, ScriptErrorsStopBeforeTheProgramRuns) {
+    const char* const bad[] = {"type \\q\n", "type \\x00\n", "key Space\n", "run x\n",
+                               "idle\ndate 2024-01-01 00:00:00.00\n", "bogus\n", "fault 0\n"};
+    for (const char* script : bad) {
+        const auto run = simulate(script);
+        EXPECT_EQ(run.runner_status, 2) << script;
+        ASSERT_FALSE(run.lines.empty());
+        EXPECT_EQ(run.lines[0].rfind("error ", 0), 0u) << run.output;
+    }
+}
+
+}  // namespace
+}  // namespace accessgate
