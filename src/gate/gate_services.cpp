@@ -1,5 +1,7 @@
 #include "gate/gate_services.h"
 
+#include <string_view>
+
 #include "clock/date_time_text.h"
 #include "clock/floor_and_whole.h"
 #include "clock/number_text.h"
@@ -10,8 +12,30 @@
 
 namespace accessgate {
 
+namespace {
+
+// The gate's source files, numbered like code segments: an error location is the
+// file's number times 65536 plus the line of the failing call.
+constexpr std::string_view kGateFiles[] = {
+    "gate_flow.cpp", "login_prompt.cpp", "wrong_entry_notice.cpp",
+    "access_granted.cpp", "lockout.cpp", "fake_crash.cpp",
+};
+
+std::uint32_t location_of(const std::source_location& here) {
+    const std::string_view file = here.file_name();
+    std::uint32_t segment = 0;
+    for (std::size_t i = 0; i < std::size(kGateFiles); ++i) {
+        if (file.ends_with(kGateFiles[i])) {
+            segment = static_cast<std::uint32_t>(i);
+        }
+    }
+    return segment * 65536 + here.line();
+}
+
+}  // namespace
+
 void GateServices::enter(Here here) {
-    m_.errors.call_location = here.line();
+    m_.errors.call_location = location_of(here);
     if (m_.injected_fault) {
         const int code = *m_.injected_fault;
         m_.injected_fault.reset();
