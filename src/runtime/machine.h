@@ -7,6 +7,7 @@
 #include "clock/random_sequence.h"
 #include "console/text_screen.h"
 #include "input/key_source.h"
+#include "runtime/environment_switches.h"
 #include "runtime/error_state.h"
 #include "runtime/host.h"
 #include "runtime/password_hash.h"
@@ -38,6 +39,8 @@ public:
     RandomSequence random;
     ErrorState errors;
     GateSettings settings;
+    // Start-up facts read from the environment; this host has nothing they select.
+    EnvironmentSwitches switches;
 
     // The simulator's `fault CODE`: the gate's next service call raises this code.
     std::optional<int> injected_fault;
