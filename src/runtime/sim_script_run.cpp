@@ -10,6 +10,7 @@
 #include "runtime/settings.h"
 #include "runtime/sim_host.h"
 #include "runtime/sim_script.h"
+#include "sound/wav_writer.h"
 
 namespace accessgate {
 
@@ -19,6 +20,8 @@ namespace {
 constexpr Periods kRunOnLimit = 600 * kInputClockHz;
 // The simulator's password hashes: cheap, since they guard nothing.
 constexpr unsigned long kSimHashCost = 1;
+// The rendered speaker's volume, the default of the settings file.
+constexpr int kSimWavVolume = 30;
 
 struct StopRun {};  // the script's end passed its limit with the program still running
 struct IdleTimeout {
@@ -243,7 +246,7 @@ int run_sim_script(std::istream& in, std::ostream& out, const SimOptions& option
         write_frames(*options.frames_file, host);
     }
     if (options.wav_file) {
-        out << "error --wav is not available in this build\n";
+        write_wav(*options.wav_file, host.speaker_log(), host.now(), kSimWavVolume);
     }
     return runner_status;
 }
