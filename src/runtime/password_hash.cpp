@@ -23,7 +23,7 @@ constexpr std::size_t kMaxUtf8PerCharacter = 3;
 // The UTF-8 form of a password, built in place so that no copy of it is left behind in
 // released heap memory; wiped when it goes.
 class SecretUtf8 {
-public:
+  public:
     explicit SecretUtf8(std::string_view cp437) {
         if (cp437.size() > kMaxPasswordBytes) {
             throw std::invalid_argument("a password is at most 255 characters long");
@@ -41,7 +41,7 @@ public:
 
     const char* c_str() const { return bytes_.data(); }
 
-private:
+  private:
     std::array<char, kMaxPasswordBytes * kMaxUtf8PerCharacter + 1> bytes_{};
     std::size_t length_ = 0;
 };
@@ -49,7 +49,7 @@ private:
 // libxcrypt's work area (32 KiB, so on the heap): zeroed before use as crypt_rn asks, and
 // wiped afterwards because it holds the phrase and the computed hash.
 class CryptWork {
-public:
+  public:
     CryptWork() : data_(std::make_unique<crypt_data>()) {}
     ~CryptWork() { explicit_bzero(data_.get(), sizeof(crypt_data)); }
     CryptWork(const CryptWork&) = delete;
@@ -62,11 +62,13 @@ public:
         return out != nullptr && out[0] != '*' ? out : nullptr;
     }
 
-private:
+  private:
     std::unique_ptr<crypt_data> data_;
 };
 
-bool holds_zero_byte(std::string_view bytes) { return bytes.find('\0') != std::string_view::npos; }
+bool holds_zero_byte(std::string_view bytes) {
+    return bytes.find('\0') != std::string_view::npos;
+}
 
 }  // namespace
 
@@ -128,8 +130,7 @@ std::string password_hash_problem(std::string_view hash) {
         case CRYPT_SALT_OK:
             break;
         case CRYPT_SALT_METHOD_LEGACY:
-            return "the password hash uses the weak method " +
-                   std::string(hash_method_name(hash));
+            return "the password hash uses the weak method " + std::string(hash_method_name(hash));
         case CRYPT_SALT_METHOD_DISABLED:
             return "the password hash uses the method " + std::string(hash_method_name(hash)) +
                    ", which this system has disabled";

@@ -19,7 +19,7 @@ inline constexpr unsigned long kCheapestYescryptCost = 1;
 
 // Compares entries with a stored hash.
 class PasswordVerifier {
-public:
+  public:
     explicit PasswordVerifier(std::string hash);
 
     // True only for an entry of exactly 7 bytes without a byte 0 whose UTF-8 form hashes
@@ -28,7 +28,7 @@ public:
     // `entry` itself.
     bool matches(const Text& entry) const;
 
-private:
+  private:
     std::string hash_;
 };
 

@@ -11,9 +11,13 @@ constexpr char kDoubleQuote = '"';
 constexpr char kComma = ',';
 
 // The blanks the field parser skips before a field.
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
 
-bool holds(std::string_view s, char c) { return s.find(c) != std::string_view::npos; }
+bool holds(std::string_view s, char c) {
+    return s.find(c) != std::string_view::npos;
+}
 
 // What keeps a password from being typed as it is.
 enum class Obstacle { none, leading_blank, leading_quote, comma };
@@ -63,16 +67,17 @@ PasswordTyping password_typing(std::string_view cp437) {
         return PasswordTyping::as_it_is;
     }
     // Inside quotes the field runs to the next double quote, blanks and commas included.
-    return holds(cp437, kDoubleQuote) ? PasswordTyping::impossible
-                                      : PasswordTyping::inside_quotes;
+    return holds(cp437, kDoubleQuote) ? PasswordTyping::impossible : PasswordTyping::inside_quotes;
 }
 
-std::string why_quotes_needed(std::string_view cp437) { return describe(as_is_obstacle(cp437)); }
+std::string why_quotes_needed(std::string_view cp437) {
+    return describe(as_is_obstacle(cp437));
+}
 
 std::string password_problem(std::string_view cp437) {
     if (cp437.size() != kPasswordLength) {
-        return "it has " + std::to_string(cp437.size()) + " characters; the password must have exactly " +
-               std::to_string(kPasswordLength);
+        return "it has " + std::to_string(cp437.size()) +
+               " characters; the password must have exactly " + std::to_string(kPasswordLength);
     }
     for (const char c : cp437) {
         const auto code = static_cast<std::uint8_t>(c);

@@ -1,8 +1,8 @@
 #include "runtime/settings.h"
 
+#include <toml++/toml.h>
 #include <array>
 #include <string>
-#include <toml++/toml.h>
 #include <utility>
 
 #include "runtime/settings_exit_key.h"
@@ -59,14 +59,15 @@ std::string one_line(std::string text) {
 }
 
 class Checker {
-public:
+  public:
     explicit Checker(const std::filesystem::path& origin) : origin_(origin) {}
 
     [[noreturn]] void fail(std::string_view problem) const {
         throw SettingsError(settings_message(origin_, problem));
     }
 
-    void refuse_unknown_keys(const toml::table& table, std::initializer_list<std::string_view> known,
+    void refuse_unknown_keys(const toml::table& table,
+                             std::initializer_list<std::string_view> known,
                              std::string_view where) const {
         for (const auto& [key, node] : table) {
             bool found = false;
@@ -96,15 +97,16 @@ public:
 
     const std::string& required_string(const toml::table& table, std::string_view key,
                                        std::string_view how_to_set) const {
-        const auto* value = typed<std::string>(table, key, "'" + std::string(key) + "'", "a string");
+        const auto* value =
+            typed<std::string>(table, key, "'" + std::string(key) + "'", "a string");
         if (value == nullptr) {
-            fail("the key '" + std::string(key) + "' is missing; set it with: " +
-                 std::string(how_to_set));
+            fail("the key '" + std::string(key) +
+                 "' is missing; set it with: " + std::string(how_to_set));
         }
         return value->get();
     }
 
-private:
+  private:
     const std::filesystem::path& origin_;
 };
 
@@ -119,8 +121,8 @@ SoundSettings read_sound(const Checker& check, const toml::table& root) {
         check.fail(std::string("'sound' must be a table, not ") + type_name(node->type()));
     }
     check.refuse_unknown_keys(*table, {"output", "volume"}, " in [sound]");
-    if (const auto* output = check.typed<std::string>(*table, "output", "[sound] output",
-                                                      "a string")) {
+    if (const auto* output =
+            check.typed<std::string>(*table, "output", "[sound] output", "a string")) {
         bool found = false;
         for (const auto& [name, value] : kOutputs) {
             if (output->get() == name) {

@@ -38,7 +38,7 @@ struct Settings {
 
 // One clear line naming the file and the problem.
 class SettingsError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

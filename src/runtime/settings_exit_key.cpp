@@ -11,7 +11,9 @@ constexpr std::uint8_t kNoBreakSpace = 255;
 constexpr char kCaret = '^';
 
 // Control codes 1 to 31 and 127 have no glyph a terminal shows; caret notation names them.
-bool is_control(std::uint8_t code) { return code < kSpace || code == kDelete; }
+bool is_control(std::uint8_t code) {
+    return code < kSpace || code == kDelete;
+}
 
 std::string hex_code_point(char32_t c) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -22,7 +24,9 @@ std::string hex_code_point(char32_t c) {
     return out;
 }
 
-std::string quoted(std::string_view utf8) { return "\"" + std::string(utf8) + "\""; }
+std::string quoted(std::string_view utf8) {
+    return "\"" + std::string(utf8) + "\"";
+}
 
 }  // namespace
 

@@ -23,7 +23,7 @@ constexpr std::size_t kMaxFileBytes = 64 * 1024;
 
 // A file descriptor, closed when it goes.
 class Descriptor {
-public:
+  public:
     explicit Descriptor(int fd) : fd_(fd) {}
     ~Descriptor() {
         if (fd_ >= 0) {
@@ -35,11 +35,13 @@ public:
 
     int get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
-std::string error_text(int error) { return std::strerror(error); }
+std::string error_text(int error) {
+    return std::strerror(error);
+}
 
 }  // namespace
 
@@ -57,10 +59,10 @@ Settings load_settings(const std::filesystem::path& path) {
     const Descriptor folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder_fd.get() < 0) {
         const int error = errno;
-        fail(error == ENOENT ? "it does not exist (nor does its folder); create it with "
-                               "\"accessgate-setup password\""
-                             : "cannot open its folder " + folder.string() + ": " +
-                                   error_text(error));
+        fail(error == ENOENT
+                 ? "it does not exist (nor does its folder); create it with "
+                   "\"accessgate-setup password\""
+                 : "cannot open its folder " + folder.string() + ": " + error_text(error));
     }
     // O_NONBLOCK keeps a FIFO in the file's place from blocking the open; it is refused below.
     const Descriptor fd(::openat(folder_fd.get(), name.c_str(),
@@ -71,8 +73,9 @@ Settings load_settings(const std::filesystem::path& path) {
             fail("it does not exist; create it with \"accessgate-setup password\"");
         }
         if (error == ELOOP) {
-            fail("it is a symbolic link; the gate reads only a regular file, so put the file "
-                 "itself in its place");
+            fail(
+                "it is a symbolic link; the gate reads only a regular file, so put the file "
+                "itself in its place");
         }
         fail("cannot open it: " + error_text(error));
     }
@@ -85,9 +88,8 @@ Settings load_settings(const std::filesystem::path& path) {
     if (!S_ISREG(file_stat.st_mode)) {
         fail("it is not a regular file");
     }
-    if (const std::string problem =
-            settings_mode_problem(path, OwnerAndMode::of(file_stat), folder,
-                                  OwnerAndMode::of(folder_stat), ::geteuid());
+    if (const std::string problem = settings_mode_problem(
+            path, OwnerAndMode::of(file_stat), folder, OwnerAndMode::of(folder_stat), ::geteuid());
         !problem.empty()) {
         fail(problem);
     }

@@ -61,7 +61,9 @@ bool exists_or_is_link(const std::filesystem::path& path) {
 
 }  // namespace
 
-const char* process_getenv(const char* name) { return std::getenv(name); }
+const char* process_getenv(const char* name) {
+    return std::getenv(name);
+}
 
 std::filesystem::path find_settings_file(const EnvLookup& env) {
     if (auto config = variable(env, kConfigVariable)) {
@@ -80,8 +82,9 @@ std::filesystem::path user_settings_file(const EnvLookup& env) {
     if (auto user = xdg_settings_file(env)) {
         return *user;
     }
-    throw SettingsError("no home folder for the settings file: set HOME, or name a file with "
-                        "--config FILE");
+    throw SettingsError(
+        "no home folder for the settings file: set HOME, or name a file with "
+        "--config FILE");
 }
 
 }  // namespace accessgate

@@ -21,10 +21,13 @@ std::string octal(mode_t mode) {
     return digits;
 }
 
-bool trusted_owner(uid_t owner, uid_t me) { return owner == me || owner == kRoot; }
+bool trusted_owner(uid_t owner, uid_t me) {
+    return owner == me || owner == kRoot;
+}
 
 std::string foreign_owner(uid_t owner) {
-    return "belongs to another user (uid " + std::to_string(owner) + "); it must belong to you or to root";
+    return "belongs to another user (uid " + std::to_string(owner) +
+           "); it must belong to you or to root";
 }
 
 }  // namespace
@@ -37,8 +40,8 @@ std::string settings_mode_problem(const std::filesystem::path& file, OwnerAndMod
         return folder_name + " " + foreign_owner(folder_stat.owner);
     }
     if ((folder_stat.mode & kWritableByOthers) != 0) {
-        return folder_name + " can be changed by group or others (mode " +
-               octal(folder_stat.mode) + "); run: chmod go-w " + folder.string();
+        return folder_name + " can be changed by group or others (mode " + octal(folder_stat.mode) +
+               "); run: chmod go-w " + folder.string();
     }
     if (!trusted_owner(file_stat.owner, me)) {
         return "the file " + foreign_owner(file_stat.owner);

@@ -48,7 +48,7 @@ struct CommandLine {
 
 // A secret string whose bytes are wiped when it goes; taking one wipes the source.
 class WipedString {
-public:
+  public:
     explicit WipedString(std::string& source) : s_(source) {
         explicit_bzero(source.data(), source.size());
     }
@@ -57,12 +57,12 @@ public:
     WipedString& operator=(const WipedString&) = delete;
     const std::string& get() const { return s_; }
 
-private:
+  private:
     std::string s_;
 };
 
 class Setup {
-public:
+  public:
     explicit Setup(SetupContext& context) : context_(context) {}
 
     int run(const std::vector<std::string>& args) {
@@ -109,7 +109,7 @@ public:
         }
     }
 
-private:
+  private:
     int dispatch(const CommandLine& line) {
         const std::string& command = line.words.front();
         const std::size_t arguments = line.words.size() - 1;
@@ -270,9 +270,8 @@ private:
 
     static void add_sound_defaults(toml::table& table) {
         const SoundSettings defaults;
-        table.insert_or_assign("sound",
-                               toml::table{{"output", sound_output_name(defaults.output)},
-                                           {"volume", defaults.volume}});
+        table.insert_or_assign("sound", toml::table{{"output", sound_output_name(defaults.output)},
+                                                    {"volume", defaults.volume}});
     }
 
     int refuse(const std::string& problem) {

@@ -15,8 +15,8 @@ namespace accessgate {
 
 namespace setup_status {
 inline constexpr int kOk = 0;
-inline constexpr int kFailed = 1;      // the command could not do its work, or check failed
-inline constexpr int kUsage = 2;       // a bad command line
+inline constexpr int kFailed = 1;       // the command could not do its work, or check failed
+inline constexpr int kUsage = 2;        // a bad command line
 inline constexpr int kCancelled = 130;  // Ctrl-C or the end of input at a password prompt
 }  // namespace setup_status
 

@@ -40,7 +40,7 @@ void write_all(int fd, std::string_view bytes) {
 // The terminal without echo while it lives; the line end is still echoed so that the
 // cursor moves on after Enter. The old modes come back in the destructor.
 class EchoOff {
-public:
+  public:
     explicit EchoOff(int fd) : fd_(fd) {
         if (::tcgetattr(fd_, &saved_) != 0) {
             throw_errno("cannot read the terminal's modes");
@@ -57,7 +57,7 @@ public:
     EchoOff(const EchoOff&) = delete;
     EchoOff& operator=(const EchoOff&) = delete;
 
-private:
+  private:
     int fd_;
     termios saved_{};
 };
@@ -65,7 +65,7 @@ private:
 // The stop signals held back and delivered through a descriptor while it lives, so that
 // Ctrl-C ends the reading (and restores the terminal) instead of the process.
 class SignalsAsDescriptor {
-public:
+  public:
     SignalsAsDescriptor() {
         sigemptyset(&caught_);
         for (const int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP}) {
@@ -95,7 +95,7 @@ public:
 
     int fd() const { return fd_; }
 
-private:
+  private:
     sigset_t caught_{};
     sigset_t saved_{};
     int fd_ = -1;
@@ -103,14 +103,14 @@ private:
 
 // A line buffer that is wiped when it goes.
 class LineBuffer {
-public:
+  public:
     ~LineBuffer() { explicit_bzero(bytes_.data(), bytes_.size()); }
     char* free_space() { return bytes_.data() + length_; }
     std::size_t free_size() const { return bytes_.size() - length_; }
     void grow(std::size_t n) { length_ += n; }
     std::string_view view() const { return {bytes_.data(), length_}; }
 
-private:
+  private:
     std::array<char, kMaxLineBytes> bytes_{};
     std::size_t length_ = 0;
 };
@@ -122,7 +122,8 @@ TerminalSecretInput::TerminalSecretInput() {
     owns_fd_ = fd_ >= 0;
     if (!owns_fd_) {
         if (!::isatty(STDIN_FILENO)) {
-            throw SettingsError("accessgate-setup password needs a terminal to ask for the password");
+            throw SettingsError(
+                "accessgate-setup password needs a terminal to ask for the password");
         }
         fd_ = STDIN_FILENO;
     }

@@ -9,7 +9,7 @@ namespace accessgate {
 
 // Where accessgate-setup gets the new password: the terminal, or a script in tests.
 class SecretInput {
-public:
+  public:
     virtual ~SecretInput() = default;
     // The line typed after `prompt`, without its line end; nullopt when the user cancelled
     // (Ctrl-C, Ctrl-\, Ctrl-Z, a hang-up, SIGTERM or the end of the input).
@@ -19,7 +19,7 @@ public:
 // The controlling terminal (/dev/tty), or standard input when that is a terminal. The
 // line is edited by the terminal itself (canonical mode), only the echo is off.
 class TerminalSecretInput : public SecretInput {
-public:
+  public:
     // Throws SettingsError when there is no terminal.
     TerminalSecretInput();
     ~TerminalSecretInput() override;
@@ -28,7 +28,7 @@ public:
 
     std::optional<std::string> read_secret(std::string_view prompt) override;
 
-private:
+  private:
     int fd_ = -1;
     bool owns_fd_ = false;
 };

@@ -83,8 +83,8 @@ toml::table read_settings_table(const std::filesystem::path& path) {
         return toml::parse(text.str(), std::string_view(path.string()));
     } catch (const toml::parse_error& e) {
         throw SettingsError(settings_message(
-            path, "not valid TOML at line " + std::to_string(e.source().begin.line) +
-                      ", column " + std::to_string(e.source().begin.column) + ": " +
+            path, "not valid TOML at line " + std::to_string(e.source().begin.line) + ", column " +
+                      std::to_string(e.source().begin.column) + ": " +
                       std::string(e.description()) + "; fix or remove it first"));
     }
 }

@@ -2,8 +2,8 @@
 // Editing the settings file for accessgate-setup: read as a TOML table (other keys and
 // tables survive the round trip; comments do not, toml++ keeps none), changed, and written
 // back atomically.
-#include <filesystem>
 #include <toml++/toml.h>
+#include <filesystem>
 
 namespace accessgate {
 

@@ -1,0 +1,168 @@
+// The settings text: every fault is one SettingsError line naming the file.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/settings.h"
+#include "settings_test_support.h"
+
+namespace accessgate {
+namespace {
+
+using settings_testing::cheap_letmein_hash;
+using settings_testing::settings_text;
+
+const std::filesystem::path kOrigin = "/home/u/.config/accessgate/settings.toml";
+
+// The message of the SettingsError that `text` gives, or "" when it parses.
+std::string fault_of(const std::string& text) {
+    try {
+        parse_settings(text, kOrigin);
+    } catch (const SettingsError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(SettingsParse, ReadsEveryField) {
+    const Settings s = parse_settings(
+        settings_text(cheap_letmein_hash(), "\"x\"", "[sound]\noutput = \"bell\"\nvolume = 75\n"),
+        kOrigin);
+    EXPECT_EQ(s.path, kOrigin);
+    EXPECT_EQ(s.password_hash, cheap_letmein_hash());
+    EXPECT_EQ(s.exit_key, 'x');
+    EXPECT_EQ(s.sound.output, SoundSettings::Output::bell);
+    EXPECT_EQ(s.sound.volume, 75);
+}
+
+TEST(SettingsParse, SoundIsOptionalWithDefaults) {
+    const Settings s = parse_settings(settings_text(cheap_letmein_hash()), kOrigin);
+    EXPECT_EQ(s.sound.output, SoundSettings::Output::automatic);
+    EXPECT_EQ(s.sound.volume, 30);
+    const Settings partial = parse_settings(
+        settings_text(cheap_letmein_hash(), "\"q\"", "[sound]\nvolume = 0\n"), kOrigin);
+    EXPECT_EQ(partial.sound.output, SoundSettings::Output::automatic);
+    EXPECT_EQ(partial.sound.volume, 0);
+}
+
+TEST(SettingsParse, EveryOutputName) {
+    const struct {
+        const char* name;
+        SoundSettings::Output output;
+    } cases[] = {{"auto", SoundSettings::Output::automatic},
+                 {"audio", SoundSettings::Output::audio},
+                 {"bell", SoundSettings::Output::bell},
+                 {"off", SoundSettings::Output::off}};
+    for (const auto& c : cases) {
+        const Settings s =
+            parse_settings(settings_text(cheap_letmein_hash(), "\"q\"",
+                                         std::string("[sound]\noutput = \"") + c.name + "\"\n"),
+                           kOrigin);
+        EXPECT_EQ(s.sound.output, c.output) << c.name;
+        EXPECT_EQ(sound_output_name(c.output), c.name);
+    }
+}
+
+TEST(SettingsParse, ExitKeyCodes) {
+    const struct {
+        const char* toml;
+        int code;
+    } cases[] = {
+        {"\"q\"", 'q'},       {"\"Q\"", 'Q'},       {"\"\\u0003\"", 3},  // Ctrl-C by value
+        {"\"\\u001F\"", 31},  {"\"\\u007F\"", 127}, {"\"\\u263A\"", 1},  // ☺, the glyph of code 1
+        {"\"\\u00E9\"", 130},                                            // é
+        {"\"\\u2588\"", 219},                                            // the full block
+        {"\" \"", 32},        {"\"\\u00A0\"", 255},
+    };
+    for (const auto& c : cases) {
+        const Settings s = parse_settings(settings_text(cheap_letmein_hash(), c.toml), kOrigin);
+        EXPECT_EQ(s.exit_key, c.code) << c.toml;
+    }
+}
+
+TEST(SettingsParse, EveryFaultIsOneLineNamingTheFile) {
+    const std::string& hash = cheap_letmein_hash();
+    const struct {
+        const char* what;
+        std::string text;
+        const char* expected;
+    } cases[] = {
+        {"not TOML", "password = \"x\"\nexit_key = \n", "not valid TOML at line 2, column 12"},
+        {"unclosed string", "password = \"abc\n", "not valid TOML at line 1"},
+        {"no password", "exit_key = \"q\"\n",
+         "the key 'password' is missing; set it with: accessgate-setup password"},
+        {"no exit key", "password = \"" + hash + "\"\n",
+         "the key 'exit_key' is missing; set it with: accessgate-setup exit-key KEY"},
+        {"password not a string", "password = 7\nexit_key = \"q\"\n",
+         "'password' must be a string, not an integer"},
+        {"exit key not a string", settings_text(hash, "113"),
+         "'exit_key' must be a string, not an integer"},
+        {"unknown key", settings_text(hash, "\"q\"", "pasword = \"x\"\n"), "unknown key 'pasword'"},
+        {"unknown table", settings_text(hash, "\"q\"", "[sounds]\n"), "unknown key 'sounds'"},
+        {"unknown key in sound", settings_text(hash, "\"q\"", "[sound]\nvolum = 3\n"),
+         "unknown key 'volum' in [sound]"},
+        {"sound not a table", settings_text(hash, "\"q\"", "sound = \"on\"\n"),
+         "'sound' must be a table, not a string"},
+        {"bad output", settings_text(hash, "\"q\"", "[sound]\noutput = \"loud\"\n"),
+         "[sound] output must be \"auto\", \"audio\", \"bell\" or \"off\", not \"loud\""},
+        {"output not a string", settings_text(hash, "\"q\"", "[sound]\noutput = 1\n"),
+         "[sound] output must be a string, not an integer"},
+        {"volume too high", settings_text(hash, "\"q\"", "[sound]\nvolume = 101\n"),
+         "[sound] volume must be from 0 to 100, not 101"},
+        {"volume negative", settings_text(hash, "\"q\"", "[sound]\nvolume = -1\n"),
+         "[sound] volume must be from 0 to 100, not -1"},
+        {"volume not whole", settings_text(hash, "\"q\"", "[sound]\nvolume = 30.0\n"),
+         "[sound] volume must be a whole number from 0 to 100, not a floating-point number"},
+        {"exit key empty", settings_text(hash, "\"\""), "the exit key is empty"},
+        {"exit key two characters", settings_text(hash, "\"qq\""),
+         "the exit key \"qq\" must be exactly one character"},
+        {"exit key code 0", settings_text(hash, "\"\\u0000\""), "can't be code 0"},
+        {"exit key not in code page 437", settings_text(hash, "\"\\u20AC\""),
+         "(U+20AC) is not in code page 437"},
+        {"empty hash", settings_text(""), "the password hash is empty"},
+        {"locked hash", settings_text("!"), "the password is not a crypt(3) hash"},
+        {"MD5 hash", settings_text("$1$VgMJIP1U$tMDf4CQN1KJ2nq1kXlVLt1"),
+         "the password hash uses the weak method md5crypt; set the password again with "
+         "\"accessgate-setup password\""},
+        {"DES hash", settings_text("U024qrgSY57rM"),
+         "the password hash uses the weak method descrypt"},
+        {"truncated hash", settings_text(hash.substr(0, hash.size() - 5)),
+         "the password hash is damaged"},
+        {"salt without hash", settings_text(hash.substr(0, hash.rfind('$'))),
+         "the password hash is damaged"},
+    };
+    for (const auto& c : cases) {
+        const std::string message = fault_of(c.text);
+        EXPECT_TRUE(message.starts_with("settings file " + kOrigin.string() + ": "))
+            << c.what << ": " << message;
+        EXPECT_NE(message.find(c.expected), std::string::npos) << c.what << ": " << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << c.what << ": " << message;
+    }
+}
+
+TEST(SettingsParse, StrongMethodsFromMkpasswdPass) {
+    // Made by Debian's mkpasswd from "letmein" (yescrypt is its default).
+    const char* hashes[] = {
+        "$y$j9T$JUO5q2CWdCDS7fYhKG7VF.$3WlEM7fBmCx2byfGCq6sZqZX4UeAp5uWAWUnVF4/eD.",
+        "$gy$j9T$4IIUAhxY2SwBwSuNLdPPP.$2WAcSOEnPXl2M.lfwFAkKLNzx2CRVomPeMRQVQXr8I0",
+        ("$6$upt6htG3eQQQZYwa$6oZ2qH3g5.otd/AWzHLRXGKrCLO1I5xgz61pKv7a7TsaQazCN5cFnrUHxOJPBx."
+         "KcXS.VhqGg0yJauqu23Z3P0"),
+        "$2b$05$4eLGOAlFrAUBPmbFqITR3.1rwGkUYl4ns2l68ZM1eVVJzmYU/H7l.",
+    };
+    for (const char* hash : hashes) {
+        EXPECT_EQ(fault_of(settings_text(hash)), "") << hash;
+        EXPECT_TRUE(PasswordVerifier(hash).matches(Text("letmein"))) << hash;
+    }
+}
+
+TEST(SettingsParse, DemoFileHoldsLetmeinAndQ) {
+    const std::filesystem::path demo =
+        std::filesystem::path(ACCESSGATE_SOURCE_DIR) / "examples/demo-settings.toml";
+    const Settings s = parse_settings(settings_testing::read_file(demo), demo);
+    EXPECT_EQ(s.exit_key, 'q');
+    EXPECT_EQ(hash_method_name(s.password_hash), "yescrypt");
+    EXPECT_TRUE(PasswordVerifier(s.password_hash).matches(Text("letmein")));
+}
+
+}  // namespace
+}  // namespace accessgate

@@ -1,0 +1,300 @@
+// accessgate-setup's commands, driven directly with a scripted password source.
+#include <gtest/gtest.h>
+
+#include <toml++/toml.h>
+#include <deque>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "runtime/settings.h"
+#include "runtime/settings_setup.h"
+#include "settings_test_support.h"
+#include "version.h"
+
+namespace accessgate {
+namespace {
+
+using settings_testing::cheap_letmein_hash;
+using settings_testing::mode_of;
+using settings_testing::read_file;
+using settings_testing::settings_text;
+using settings_testing::TempFolder;
+
+// Answers the prompts with prepared lines; nullopt (a cancel) once they run out.
+class ScriptedSecrets : public SecretInput {
+  public:
+    ScriptedSecrets(std::deque<std::string> lines, std::vector<std::string>& prompts)
+        : lines_(std::move(lines)), prompts_(prompts) {}
+    std::optional<std::string> read_secret(std::string_view prompt) override {
+        prompts_.emplace_back(prompt);
+        if (lines_.empty()) {
+            return std::nullopt;
+        }
+        std::string line = lines_.front();
+        lines_.pop_front();
+        return line;
+    }
+
+  private:
+    std::deque<std::string> lines_;
+    std::vector<std::string>& prompts_;
+};
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+    std::vector<std::string> prompts;
+};
+
+class SetupTool : public ::testing::Test {
+  protected:
+    // Runs accessgate-setup on `file_` with `typed` as the lines typed at its prompts.
+    Outcome run(std::vector<std::string> args, std::deque<std::string> typed = {}) {
+        Outcome outcome{};
+        std::ostringstream out;
+        std::ostringstream err;
+        SetupContext context{
+            .out = out,
+            .err = err,
+            .open_secrets =
+                [&] { return std::make_unique<ScriptedSecrets>(typed, outcome.prompts); },
+            .env = [this](const char* name) -> const char* {
+                return std::string_view(name) == "ACCESSGATE_CONFIG" ? config_.c_str() : nullptr;
+            },
+            .hash_cost = kCheapestYescryptCost,
+        };
+        outcome.status = run_setup(args, context);
+        outcome.out = out.str();
+        outcome.err = err.str();
+        return outcome;
+    }
+
+    TempFolder folder_;
+    std::filesystem::path file_ = folder_.path() / "conf" / "settings.toml";
+    std::string config_ = file_.string();
+};
+
+TEST_F(SetupTool, PasswordCreatesAPrivateFile) {
+    const Outcome o = run({"password"}, {"letmein", "letmein"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.prompts.size(), 2u);
+    EXPECT_NE(o.out.find("The password is set in " + file_.string()), std::string::npos) << o.out;
+    EXPECT_EQ(mode_of(file_), "600");
+    EXPECT_EQ(mode_of(file_.parent_path()), "700");
+    // No exit key yet: the tool says what the gate would still miss.
+    EXPECT_NE(o.err.find("The gate would not start yet: settings file " + file_.string() +
+                         ": the key 'exit_key' is missing"),
+              std::string::npos)
+        << o.err;
+
+    const std::string text = read_file(file_);
+    EXPECT_EQ(text.find("letmein"), std::string::npos);
+    const Settings s = parse_settings("exit_key = \"q\"\n" + text, file_);
+    EXPECT_TRUE(s.password_hash.starts_with("$y$j75$")) << "the cost asked for";
+    EXPECT_TRUE(PasswordVerifier(s.password_hash).matches(Text("letmein")));
+}
+
+TEST_F(SetupTool, PasswordKeepsEveryOtherKey) {
+    std::filesystem::create_directories(file_.parent_path());
+    folder_.write("conf/settings.toml",
+                  settings_text("$1$VgMJIP1U$tMDf4CQN1KJ2nq1kXlVLt1", "\"\\u0003\"",
+                                "note = \"mine\"\n[sound]\noutput = \"bell\"\nvolume = 55\n"
+                                "[extra]\nlist = [1, 2]\n"),
+                  0600);
+    const Outcome o = run({"password"}, {"Secret1", "Secret1"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    const toml::table table = toml::parse(read_file(file_));
+    EXPECT_EQ(table["exit_key"].value<std::string>(), "\x03");
+    EXPECT_EQ(table["note"].value<std::string>(), "mine");
+    EXPECT_EQ(table["sound"]["output"].value<std::string>(), "bell");
+    EXPECT_EQ(table["sound"]["volume"].value<int>(), 55);
+    EXPECT_EQ(table["extra"]["list"][1].value<int>(), 2);
+    const std::string hash = *table["password"].value<std::string>();
+    EXPECT_TRUE(PasswordVerifier(hash).matches(Text("Secret1")));
+    EXPECT_FALSE(PasswordVerifier(hash).matches(Text("letmein")));
+}
+
+TEST_F(SetupTool, PasswordRules) {
+    const struct {
+        const char* what;
+        std::deque<std::string> typed;
+        int status;
+        const char* message;  // in the output (status 0) or the error output
+        std::size_t prompts;
+    } cases[] = {
+        {"too short", {"short"}, 1, "this password can't be used: it has 5 characters", 1},
+        {"too long", {"letmein!"}, 1, "it has 8 characters", 1},
+        {"comma", {"let,mei", "let,mei"}, 0, "type it inside double quotes", 2},
+        {"leading blank",
+         {" letmei", " letmei"},
+         0,
+         "At the login prompt, type it inside double quotes (\" before and after it): it starts "
+         "with a blank.",
+         2},
+        {"quote and leading blank",
+         {" let\"me"},
+         1,
+         "it starts with a blank and holds a double quote, so the login prompt can deliver it "
+         "neither as typed nor inside double quotes",
+         1},
+        {"leading quote", {"\"letmei"}, 1, "it starts with a double quote", 1},
+        {"escape", {"let\x1bmei"}, 1, "code 27 (Escape)", 1},
+        {"not code page 437",
+         {"letme\u20ACn"},
+         1,
+         "a character that code page 437 does not have",
+         1},
+        {"not UTF-8", {"letme\xffn"}, 1, "a character that code page 437 does not have", 1},
+        {"mismatch",
+         {"letmein", "letmeIn"},
+         1,
+         "the two entries differ; the password is unchanged",
+         2},
+        {"cancelled at the first", {}, 130, "cancelled; the password is unchanged", 1},
+        {"cancelled at the second", {"letmein"}, 130, "cancelled", 2},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(file_);
+        const Outcome o = run({"password"}, c.typed);
+        EXPECT_EQ(o.status, c.status) << c.what << ": " << o.err;
+        const std::string& text = c.status == 0 ? o.out : o.err;
+        EXPECT_NE(text.find(c.message), std::string::npos) << c.what << ": " << text;
+        EXPECT_EQ(o.prompts.size(), c.prompts) << c.what;
+        EXPECT_EQ(std::filesystem::exists(file_), c.status == 0) << c.what;
+    }
+}
+
+TEST_F(SetupTool, PasswordInCodePage437) {
+    const Outcome o = run({"password"}, {"pässwör", "pässwör"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const auto hash = toml::parse(read_file(file_))["password"].value<std::string>();
+    EXPECT_TRUE(PasswordVerifier(*hash).matches(Text(*utf8_to_cp437("pässwör"))));
+}
+
+TEST_F(SetupTool, BrokenFileIsLeftAloneBeforeAnythingIsAsked) {
+    std::filesystem::create_directories(file_.parent_path());
+    folder_.write("conf/settings.toml", "password = [\n", 0600);
+    const Outcome o = run({"password"}, {"letmein", "letmein"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("not valid TOML at line 1"), std::string::npos) << o.err;
+    EXPECT_TRUE(o.prompts.empty());
+    EXPECT_EQ(read_file(file_), "password = [\n");
+}
+
+TEST_F(SetupTool, ExitKey) {
+    std::filesystem::create_directories(file_.parent_path());
+    folder_.write("conf/settings.toml", settings_text(cheap_letmein_hash(), "\"q\""), 0600);
+    const struct {
+        const char* argument;
+        int code;  // 0: refused
+        const char* message;
+    } cases[] = {
+        {"x", 'x', "The exit key is set to \"x\""},
+        {"^C", 3, "The exit key is set to ^C (code 3)"},
+        {"^[", 27, "^[ (code 27)"},
+        {"^?", 127, "^? (code 127)"},
+        {"é", 130, "\"é\" (code 130)"},
+        {"^", '^', "\"^\""},
+        {"-", '-', "\"-\""},
+        {" ", ' ', "space (code 32)"},
+        {"qq", 0, "the exit key \"qq\" must be exactly one character"},
+        {"^@", 0, "can't be code 0"},
+        {"€", 0, "is not in code page 437"},
+        {"", 0, "the exit key is empty"},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = run({"exit-key", c.argument});
+        const Settings s = load_settings(file_);
+        if (c.code == 0) {
+            EXPECT_EQ(o.status, 1) << c.argument;
+            EXPECT_NE(o.err.find(c.message), std::string::npos) << c.argument << ": " << o.err;
+            continue;
+        }
+        EXPECT_EQ(o.status, 0) << c.argument << ": " << o.err;
+        EXPECT_NE(o.out.find(c.message), std::string::npos) << c.argument << ": " << o.out;
+        EXPECT_NE(o.out.find("The gate would start with these settings."), std::string::npos);
+        EXPECT_EQ(s.exit_key, c.code) << c.argument;
+        EXPECT_EQ(s.password_hash, cheap_letmein_hash());
+    }
+}
+
+TEST_F(SetupTool, ShowNamesTheMethodNotTheHash) {
+    std::filesystem::create_directories(file_.parent_path());
+    folder_.write("conf/settings.toml",
+                  settings_text(cheap_letmein_hash(), "\"\\u0003\"", "[sound]\nvolume = 12\n"),
+                  0600);
+    const Outcome o = run({"show"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "Settings file: " + file_.string() +
+                         "\n"
+                         "Password:      set, hashed with yescrypt\n"
+                         "Exit key:      ^C (code 3)\n"
+                         "Sound output:  auto\n"
+                         "Sound volume:  12\n"
+                         "The gate would start with these settings.\n");
+}
+
+TEST_F(SetupTool, CheckStatus) {
+    std::filesystem::create_directories(file_.parent_path());
+    const struct {
+        const char* what;
+        std::string text;
+        mode_t mode;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"good", settings_text(cheap_letmein_hash()), 0600, 0, "the gate would start"},
+        {"group-writable", settings_text(cheap_letmein_hash()), 0620, 1,
+         "can be changed by group or others"},
+        {"weak hash", settings_text("U024qrgSY57rM"), 0600, 1, "weak method descrypt"},
+        {"no exit key", "password = \"" + cheap_letmein_hash() + "\"\n", 0600, 1,
+         "'exit_key' is missing"},
+    };
+    for (const auto& c : cases) {
+        folder_.write("conf/settings.toml", c.text, c.mode);
+        const Outcome o = run({"check"});
+        EXPECT_EQ(o.status, c.status) << c.what;
+        EXPECT_NE((o.out + o.err).find(c.message), std::string::npos) << c.what << ": " << o.err;
+    }
+    std::filesystem::remove(file_);
+    const Outcome missing = run({"check"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("it does not exist"), std::string::npos) << missing.err;
+    // --config wins over the environment.
+    const auto other = folder_.write("other.toml", settings_text(cheap_letmein_hash()), 0600);
+    EXPECT_EQ(run({"--config", other.string(), "check"}).status, 0);
+    EXPECT_EQ(run({"check", "--config=" + other.string()}).status, 0);
+}
+
+TEST_F(SetupTool, CommandLine) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{}, 2, "accessgate-setup: no command given\nTry 'accessgate-setup --help'"},
+        {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
+        {{"--frob", "check"}, 2, "unknown option '--frob'"},
+        {{"exit-key"}, 2, "usage: accessgate-setup exit-key KEY"},
+        {{"exit-key", "a", "b"}, 2, "usage: accessgate-setup exit-key KEY"},
+        {{"password", "now"}, 2, "usage: accessgate-setup password"},
+        {{"show", "x"}, 2, "usage: accessgate-setup show"},
+        {{"check", "--config"}, 2, "--config needs a FILE"},
+        {{"--config=", "check"}, 2, "--config needs a FILE"},
+        {{"--help"}, 0, "Usage: accessgate-setup [--config FILE] COMMAND"},
+        {{"check", "--help"}, 0, "Usage:"},
+        {{"--version"}, 0, "accessgate-setup " ACCESSGATE_VERSION "\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = run(c.args);
+        EXPECT_EQ(o.status, c.status) << c.message;
+        EXPECT_NE((c.status == 0 ? o.out : o.err).find(c.message), std::string::npos)
+            << c.message << ": " << o.out << o.err;
+    }
+}
+
+}  // namespace
+}  // namespace accessgate
