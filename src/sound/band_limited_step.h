@@ -7,7 +7,7 @@
 namespace accessgate {
 
 class BandLimitedStep {
-public:
+  public:
     // The step rises over +-kHalfWidth samples around its centre.
     static constexpr int kHalfWidth = 32;
 

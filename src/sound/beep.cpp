@@ -6,9 +6,9 @@
 namespace accessgate {
 
 namespace {
-constexpr std::uint16_t kBeepDivisor = 1492;        // about 799.7 Hz
-constexpr std::uint32_t kBeepFastTicks = 144;       // about 247.2 ms
-constexpr int kBeepWaitClockTicks = 8;              // about 439 ms, the tone included
+constexpr std::uint16_t kBeepDivisor = 1492;   // about 799.7 Hz
+constexpr std::uint32_t kBeepFastTicks = 144;  // about 247.2 ms
+constexpr int kBeepWaitClockTicks = 8;         // about 439 ms, the tone included
 }  // namespace
 
 void Sound::beep() {

@@ -1,5 +1,7 @@
 #include "sound/fast_timer_thread.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <time.h>
 
@@ -41,6 +43,11 @@ void FastTimerThread::stop() {
 void FastTimerThread::run() {
     // The default slack of 50 us would make every tick that much late.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    // Where the process may (root, or an RLIMIT_RTPRIO above 0), the lowest real-time
+    // priority keeps ticks on time on a busy machine; the work per tick is a few
+    // microseconds. Otherwise the thread stays in the normal class.
+    const sched_param lowest_real_time{.sched_priority = 1};
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &lowest_real_time);
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return quit_ || side_ != nullptr; });

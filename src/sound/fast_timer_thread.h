@@ -20,7 +20,7 @@
 namespace accessgate {
 
 class FastTimerThread {
-public:
+  public:
     static constexpr std::int64_t kMaxCatchUpTicks = kFastTicksPerClockTick;
 
     // `after_tick` runs on the timer thread after each fast_tick (the terminal host
@@ -36,7 +36,7 @@ public:
     void start(Periods first_tick, ClockSide& side);
     void stop();
 
-private:
+  private:
     void run();
 
     const HostClock& clock_;

@@ -24,8 +24,12 @@ constexpr int kArticulationShift = 3;
 constexpr std::uint8_t kTextVariableType = 3;
 constexpr std::size_t kReferenceLength = 5;
 
-bool is_blank(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n'; }
-bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+bool is_blank(std::uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
+bool is_digit(std::uint8_t c) {
+    return c >= '0' && c <= '9';
+}
 std::uint8_t to_capital(std::uint8_t c) {
     return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
 }

@@ -20,7 +20,7 @@ class Sound;
 class Waiter;
 
 class MusicPlayer {
-public:
+  public:
     // Deepest nesting of references; a text that refers to itself ends in error 5.
     static constexpr int kMaxDepth = 16;
 
@@ -42,7 +42,7 @@ public:
     int note_length() const { return note_length_; }
     int depth() const { return depth_; }
 
-private:
+  private:
     // The texts being read: the music string at depth 0, referenced variables above.
     struct Reading {
         const Text* text = nullptr;

@@ -4,7 +4,8 @@
 
 namespace accessgate {
 
-Sound::Sound(Host& host, Waiter& waiter) : Sound(host, waiter, ToneQueue::storage_from_free_store) {}
+Sound::Sound(Host& host, Waiter& waiter)
+    : Sound(host, waiter, ToneQueue::storage_from_free_store) {}
 
 Sound::Sound(Host& host, Waiter& waiter, ToneQueue::StorageSource storage)
     : host_(host), waiter_(waiter), queue_(std::move(storage)) {}

@@ -31,7 +31,7 @@ const char* to_string(SoundTimerMode mode);
 inline constexpr std::uint16_t kSilenceDivisor = 36;
 
 class Sound : public ClockSide {
-public:
+  public:
     Sound(Host& host, Waiter& waiter);
     // With the queue storage taken from `storage` (lets a test make it fail).
     Sound(Host& host, Waiter& waiter, ToneQueue::StorageSource storage);
@@ -62,7 +62,7 @@ public:
     // The clock interrupt handler (ClockSide).
     void fast_tick(Periods at) override;
 
-private:
+  private:
     // Clock side (sound_player.cpp); called with the mutex held.
     void sound_tick(Periods at);
     void next_step(Periods at);

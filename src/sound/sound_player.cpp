@@ -75,7 +75,8 @@ void Sound::next_step(Periods at) {
 // sub-tick keeps its phase with the clock ticks, and in fast_idle the clock ticks
 // that went by count against the idle counter.
 void Sound::account_lost_ticks(std::int64_t lost, Periods at) {
-    const std::int64_t passed = lost >= sub_tick_ ? (lost - sub_tick_) / kFastTicksPerClockTick + 1 : 0;
+    const std::int64_t passed =
+        lost >= sub_tick_ ? (lost - sub_tick_) / kFastTicksPerClockTick + 1 : 0;
     sub_tick_ -= static_cast<int>(lost % kFastTicksPerClockTick);
     if (sub_tick_ <= 0) {
         sub_tick_ += kFastTicksPerClockTick;

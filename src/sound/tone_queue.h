@@ -20,7 +20,7 @@ struct ToneEntry {
 
 // A ring of 32 tone entries.
 class ToneQueue {
-public:
+  public:
     static constexpr int kCapacity = 32;
     using Storage = std::array<ToneEntry, kCapacity>;
     // Gives the storage, or nullptr when none can be had.
@@ -47,7 +47,7 @@ public:
     // Takes the entry at the read position; the queue must not be empty.
     ToneEntry pop();
 
-private:
+  private:
     StorageSource source_;
     std::unique_ptr<Storage> storage_;
     int count_ = 0;
