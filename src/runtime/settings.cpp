@@ -1,5 +1,7 @@
 #include "runtime/settings.h"
 
+#include <cstdio>
+
 #include <toml++/toml.h>
 #include <array>
 #include <string>
@@ -48,14 +50,23 @@ const char* type_name(toml::node_type type) {
     return "nothing";
 }
 
-// One line: the parser's descriptions may hold line ends.
-std::string one_line(std::string text) {
-    for (char& c : text) {
-        if (c == '\n' || c == '\r') {
-            c = ' ';
+// One line: the parser's descriptions, and keys or values from the file with escaped
+// line ends, may hold control characters; they are shown as escapes.
+std::string one_line(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\n' || byte == '\r') {
+            out += ' ';
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+            out += escape;
+        } else {
+            out += c;
         }
     }
-    return text;
+    return out;
 }
 
 class Checker {
@@ -149,7 +160,7 @@ SoundSettings read_sound(const Checker& check, const toml::table& root) {
 }  // namespace
 
 std::string settings_message(const std::filesystem::path& path, std::string_view problem) {
-    return "settings file " + path.string() + ": " + std::string(problem);
+    return one_line("settings file " + path.string() + ": " + std::string(problem));
 }
 
 std::string_view sound_output_name(SoundSettings::Output output) {
