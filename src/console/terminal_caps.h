@@ -10,14 +10,14 @@
 namespace accessgate {
 
 class TerminalCapsError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 struct TerminalCaps {
     std::string name;
-    int colors = 0;                   // colors: 0 when the terminal has none
-    int lines = 0;                    // lines and cols: terminfo's idea of the size
+    int colors = 0;  // colors: 0 when the terminal has none
+    int lines = 0;   // lines and cols: terminfo's idea of the size
     int columns = 0;
     bool auto_margins = false;        // am: writing the last column wraps
     bool eat_newline_glitch = false;  // xenl: that wrap waits for the next character

@@ -25,7 +25,7 @@ struct TerminalCursor {
 };
 
 class CursorMoves {
-public:
+  public:
     // Tables for targets within `rows` x `columns` cells, sources up to one column further.
     CursorMoves(const TerminalCaps& caps, int rows, int columns);
 
@@ -35,7 +35,7 @@ public:
     // The absolute address alone (always possible: terminals without cup are refused).
     std::string address(int row, int column) const;
 
-private:
+  private:
     std::optional<std::string> relative(int from_row, int from_column, int row, int column) const;
     std::optional<std::string> vertical(int from_row, int row) const;
     std::optional<std::string> horizontal(int from_column, int column) const;
@@ -46,7 +46,8 @@ private:
     int rows_;
     int columns_;
     // Index n: the string for n steps (or for address n); empty when impossible.
-    std::vector<std::string> down_, up_, right_, left_;  // best of n single steps and the counted form
+    std::vector<std::string> down_, up_, right_,
+        left_;  // best of n single steps and the counted form
     std::vector<std::string> column_address_, row_address_;
     std::vector<std::string> address_;  // (row - 1) * columns + (column - 1)
 };

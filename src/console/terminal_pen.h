@@ -29,7 +29,7 @@ struct PenNeed {
 };
 
 class PenWriter {
-public:
+  public:
     PenWriter(const TerminalCaps& caps, ColourMode mode);
 
     // Whether the pen already draws a cell of that need correctly.
@@ -42,7 +42,7 @@ public:
     // The mode in use: none when the terminal cannot set colours after all.
     ColourMode mode() const { return mode_; }
 
-private:
+  private:
     bool wants_bold(const PenNeed& need) const;
     void change_ansi(std::string& out, Pen& pen, const PenNeed& need) const;
     void change_plain(std::string& out, Pen& pen, const PenNeed& need) const;

@@ -128,7 +128,9 @@ void TerminalPresenter::invalidate() {
     cursor_shown_.reset();
 }
 
-std::string TerminalPresenter::refresh() { return render(); }
+std::string TerminalPresenter::refresh() {
+    return render();
+}
 
 std::string TerminalPresenter::close(const TextScreen& screen) {
     std::string out = frame(screen);

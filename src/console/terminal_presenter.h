@@ -31,7 +31,7 @@ inline constexpr const char* kTerminalTooSmallNotice = "Please enlarge the termi
 inline constexpr const char* kTerminalTooSmallShort = "Need 80 x 25";
 
 class TerminalPresenter {
-public:
+  public:
     TerminalPresenter(const TerminalCaps& caps, ColourMode mode, TerminalSize size);
 
     // The bytes that make the terminal show `screen`: empty when it already does. The
@@ -60,7 +60,7 @@ public:
     TerminalSize size() const { return size_; }
     bool too_small() const;
 
-private:
+  private:
     static constexpr int kCells = kScreenRows * kScreenColumns;
     // What a cell shows, normalised so that cells that look alike compare equal: glyph
     // code in the high byte (0 becomes 32), attribute in the low byte (a blank keeps

@@ -11,7 +11,7 @@ namespace accessgate {
 // One loaded terminfo entry, released on destruction. tinfo keeps the entry it reads
 // from in a process-wide variable, so use one at a time, on one thread.
 class TerminfoEntry {
-public:
+  public:
     // nullptr when terminfo does not know `term`.
     static std::unique_ptr<TerminfoEntry> load(const std::string& term);
     ~TerminfoEntry();
@@ -24,7 +24,7 @@ public:
     int number(const char* capname) const;
     bool flag(const char* capname) const;
 
-private:
+  private:
     struct Handle;
     explicit TerminfoEntry(std::unique_ptr<Handle> handle);
     std::unique_ptr<Handle> handle_;

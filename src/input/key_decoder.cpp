@@ -15,13 +15,17 @@ constexpr std::size_t kLongestSequence = 32;
 constexpr KeyPress kEscapeKey{27, scan_code::kEscape};
 constexpr KeyPress kUnknownKey{0, scan_code::kUnknownExtended};
 
-bool is_final_byte(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
-bool is_parameter_byte(std::uint8_t b) { return b >= 0x20 && b <= 0x3F; }
+bool is_final_byte(std::uint8_t b) {
+    return b >= 0x40 && b <= 0x7E;
+}
+bool is_parameter_byte(std::uint8_t b) {
+    return b >= 0x20 && b <= 0x3F;
+}
 
 // Alt with a character: the PC's extended key of that character's key.
 KeyPress alt_key(std::uint8_t c) {
-    const bool letter_or_digit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                                 (c >= '0' && c <= '9');
+    const bool letter_or_digit =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     return {0, letter_or_digit ? scan_code_of_character(c) : scan_code::kUnknownExtended};
 }
 

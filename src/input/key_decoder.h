@@ -20,7 +20,7 @@ namespace accessgate {
 inline constexpr int kEscapeTimeoutMs = 25;
 
 class KeyDecoder {
-public:
+  public:
     // The common sequences, then `terminal_keys` (terminfo's) over them.
     explicit KeyDecoder(const std::vector<KeySequence>& terminal_keys = {});
 
@@ -35,7 +35,7 @@ public:
     // decoded as it stands.
     std::optional<int> pending_ms() const;
 
-private:
+  private:
     void plain(std::uint8_t byte);
     void continue_escape(std::uint8_t byte);
     void continue_utf8(std::uint8_t byte);

@@ -8,7 +8,9 @@ namespace accessgate {
 
 namespace {
 
-constexpr KeyPress extended(std::uint8_t scan) { return KeyPress{0, scan}; }
+constexpr KeyPress extended(std::uint8_t scan) {
+    return KeyPress{0, scan};
+}
 
 // Scan codes of keypad 5 (with Num Lock off) and Shift-Tab.
 constexpr std::uint8_t kKeypadCentre = 76;
@@ -20,18 +22,14 @@ struct NamedKey {
 };
 
 constexpr std::array<NamedKey, 23> kTerminfoKeys = {{
-    {"kcuu1", scan_code::kUp},      {"kcud1", scan_code::kDown},
-    {"kcub1", scan_code::kLeft},    {"kcuf1", scan_code::kRight},
-    {"khome", scan_code::kHome},    {"kend", scan_code::kEnd},
-    {"kpp", scan_code::kPageUp},    {"knp", scan_code::kPageDown},
-    {"kich1", scan_code::kInsert},  {"kdch1", scan_code::kDelete},
-    {"kb2", kKeypadCentre},         {"kf1", scan_code::kF1},
-    {"kf2", scan_code::kF1 + 1},    {"kf3", scan_code::kF1 + 2},
-    {"kf4", scan_code::kF1 + 3},    {"kf5", scan_code::kF1 + 4},
-    {"kf6", scan_code::kF1 + 5},    {"kf7", scan_code::kF1 + 6},
-    {"kf8", scan_code::kF1 + 7},    {"kf9", scan_code::kF1 + 8},
-    {"kf10", scan_code::kF10},      {"kf11", scan_code::kF11},
-    {"kf12", scan_code::kF12},
+    {"kcuu1", scan_code::kUp},     {"kcud1", scan_code::kDown},   {"kcub1", scan_code::kLeft},
+    {"kcuf1", scan_code::kRight},  {"khome", scan_code::kHome},   {"kend", scan_code::kEnd},
+    {"kpp", scan_code::kPageUp},   {"knp", scan_code::kPageDown}, {"kich1", scan_code::kInsert},
+    {"kdch1", scan_code::kDelete}, {"kb2", kKeypadCentre},        {"kf1", scan_code::kF1},
+    {"kf2", scan_code::kF1 + 1},   {"kf3", scan_code::kF1 + 2},   {"kf4", scan_code::kF1 + 3},
+    {"kf5", scan_code::kF1 + 4},   {"kf6", scan_code::kF1 + 5},   {"kf7", scan_code::kF1 + 6},
+    {"kf8", scan_code::kF1 + 7},   {"kf9", scan_code::kF1 + 8},   {"kf10", scan_code::kF10},
+    {"kf11", scan_code::kF11},     {"kf12", scan_code::kF12},
 }};
 
 // US keyboard scan codes by ASCII character, 32 to 126; shifted characters share
@@ -55,10 +53,14 @@ std::vector<KeySequence> builtin_key_sequences() {
     const auto add_ss3 = [&](const char* tail, std::uint8_t scan) {
         keys.push_back({std::string("\x1bO") + tail, extended(scan)});
     };
-    for (const auto& [tail, scan] : std::initializer_list<std::pair<const char*, std::uint8_t>>{
-             {"A", scan_code::kUp}, {"B", scan_code::kDown}, {"C", scan_code::kRight},
-             {"D", scan_code::kLeft}, {"H", scan_code::kHome}, {"F", scan_code::kEnd},
-             {"E", kKeypadCentre}}) {
+    for (const auto& [tail, scan] :
+         std::initializer_list<std::pair<const char*, std::uint8_t>>{{"A", scan_code::kUp},
+                                                                     {"B", scan_code::kDown},
+                                                                     {"C", scan_code::kRight},
+                                                                     {"D", scan_code::kLeft},
+                                                                     {"H", scan_code::kHome},
+                                                                     {"F", scan_code::kEnd},
+                                                                     {"E", kKeypadCentre}}) {
         add(tail, scan);
         add_ss3(tail, scan);
     }

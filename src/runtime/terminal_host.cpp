@@ -68,8 +68,8 @@ std::unique_ptr<TerminalHost> TerminalHost::open(const TerminalHostOptions& opti
     // In case main did not: at least this thread then reads them through the signalfd.
     block_host_signals();
     const ColourMode mode = choose_colour_mode(caps.colors, environment("COLORTERM"));
-    std::unique_ptr<TerminalHost> host(new TerminalHost(
-        caps, mode, TerminalSize{}, *tty, terminfo_key_sequences(term)));
+    std::unique_ptr<TerminalHost> host(
+        new TerminalHost(caps, mode, TerminalSize{}, *tty, terminfo_key_sequences(term)));
     host->presenter_.resize(host->measure());
 
     using Output = SoundSettings::Output;
@@ -182,14 +182,9 @@ void TerminalHost::resize() {
 }
 
 void TerminalHost::suspend() {
-    const bool was_raw = raw_;
     restore();
     // Stops here until continued; the SIGCONT that follows takes the terminal back.
     raise(SIGSTOP);
-    if (was_raw && !closed_) {
-        take_terminal();
-        resize();
-    }
 }
 
 void TerminalHost::handle_signals() {
@@ -202,11 +197,10 @@ void TerminalHost::handle_signals() {
                 suspend();
                 break;
             case SIGCONT:
-                // Whoever stopped us may have changed the terminal meanwhile.
+                // Back from a stop: whoever had the terminal meanwhile may have changed
+                // its settings and its contents.
                 if (!closed_) {
-                    if (!raw_) {
-                        take_terminal();
-                    }
+                    take_terminal();
                     presenter_.invalidate();
                     resize();
                 }
@@ -354,7 +348,9 @@ void TerminalHost::start_fast_timer(Periods first_tick, ClockSide& side) {
     timer_->start(first_tick, side);
 }
 
-void TerminalHost::stop_fast_timer() { timer_->stop(); }
+void TerminalHost::stop_fast_timer() {
+    timer_->stop();
+}
 
 void TerminalHost::speaker(const SpeakerChange& change) {
     // Called on the timer thread.

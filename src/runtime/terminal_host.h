@@ -30,7 +30,7 @@ struct TerminalHostOptions {
 };
 
 class TerminalHost : public Host {
-public:
+  public:
     // Checks that standard input and output are a terminal whose type terminfo knows
     // and that can place the cursor; throws HostError otherwise, before anything is
     // drawn. Then makes the terminal raw. Call block_host_signals() first in main.
@@ -55,7 +55,7 @@ public:
 
     const HostClock& clock() const { return clock_; }
 
-private:
+  private:
     enum class Bell { never, on_tone };
 
     TerminalHost(const TerminalCaps& caps, ColourMode mode, TerminalSize size, TtyMode tty,

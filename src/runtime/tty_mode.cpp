@@ -38,8 +38,12 @@ std::optional<TtyMode> TtyMode::capture(int fd) {
     return TtyMode(fd, saved);
 }
 
-bool TtyMode::enter_raw() const { return set_mode(fd_, raw_tty_mode(saved_)); }
+bool TtyMode::enter_raw() const {
+    return set_mode(fd_, raw_tty_mode(saved_));
+}
 
-bool TtyMode::restore() const { return set_mode(fd_, saved_); }
+bool TtyMode::restore() const {
+    return set_mode(fd_, saved_);
+}
 
 }  // namespace accessgate

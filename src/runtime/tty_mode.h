@@ -13,7 +13,7 @@ namespace accessgate {
 termios raw_tty_mode(const termios& saved);
 
 class TtyMode {
-public:
+  public:
     // The settings of terminal `fd` as found; nullopt when `fd` is not a terminal.
     static std::optional<TtyMode> capture(int fd);
 
@@ -24,7 +24,7 @@ public:
     int fd() const { return fd_; }
     const termios& saved() const { return saved_; }
 
-private:
+  private:
     TtyMode(int fd, const termios& saved) : fd_(fd), saved_(saved) {}
     int fd_;
     termios saved_;

@@ -81,7 +81,9 @@ SignalFd::SignalFd() {
     }
 }
 
-SignalFd::~SignalFd() { close(fd_); }
+SignalFd::~SignalFd() {
+    close(fd_);
+}
 
 std::optional<int> SignalFd::take() const {
     signalfd_siginfo info{};
@@ -116,6 +118,8 @@ void arm_crash_restore(int output_fd, int tty_fd, const termios& saved, std::str
     crash_record.armed = true;
 }
 
-void disarm_crash_restore() { crash_record.armed = false; }
+void disarm_crash_restore() {
+    crash_record.armed = false;
+}
 
 }  // namespace accessgate

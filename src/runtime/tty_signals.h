@@ -20,7 +20,7 @@ void block_host_signals();
 
 // A non-blocking signalfd for the host's signals.
 class SignalFd {
-public:
+  public:
     // Throws HostError when the kernel refuses.
     SignalFd();
     ~SignalFd();
@@ -31,7 +31,7 @@ public:
     // The next pending signal, without waiting.
     std::optional<int> take() const;
 
-private:
+  private:
     int fd_;
 };
 

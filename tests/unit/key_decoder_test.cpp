@@ -56,7 +56,8 @@ TEST(KeyDecoder, PlainAndControlKeys) {
     };
     for (const Case& c : cases) {
         KeyDecoder decoder;
-        EXPECT_EQ(decode(decoder, c.bytes), c.keys) << c.name << ": " << describe(decode(decoder, ""));
+        EXPECT_EQ(decode(decoder, c.bytes), c.keys)
+            << c.name << ": " << describe(decode(decoder, ""));
     }
 }
 
@@ -66,9 +67,18 @@ TEST(KeyDecoder, Utf8BecomesCodePage437) {
         {"pound sign", "\xc2\xa3", {{156, 0}}},
         {"full block", "\xe2\x96\x88", {{219, 0}}},
         {"smiley glyph is code 1", "\xe2\x98\xba", {{1, 0}}},
-        {"no code page 437 form: dropped", "\xe2\x82\xac" "a", {{'a', 30}}},
-        {"broken sequence dropped, next byte kept", "\xc3" "a", {{'a', 30}}},
-        {"stray continuation byte dropped", "\x80" "b", {{'b', 48}}},
+        {"no code page 437 form: dropped",
+         "\xe2\x82\xac"
+         "a",
+         {{'a', 30}}},
+        {"broken sequence dropped, next byte kept",
+         "\xc3"
+         "a",
+         {{'a', 30}}},
+        {"stray continuation byte dropped",
+         "\x80"
+         "b",
+         {{'b', 48}}},
     };
     for (const Case& c : cases) {
         KeyDecoder decoder;
@@ -110,7 +120,8 @@ TEST(KeyDecoder, ExtendedKeysFromEscapeSequences) {
     };
     for (const Case& c : cases) {
         KeyDecoder decoder;
-        EXPECT_EQ(decode(decoder, c.bytes), c.keys) << c.name << ": " << describe(decode(decoder, ""));
+        EXPECT_EQ(decode(decoder, c.bytes), c.keys)
+            << c.name << ": " << describe(decode(decoder, ""));
     }
 }
 

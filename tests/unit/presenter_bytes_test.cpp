@@ -15,7 +15,7 @@ using testing::EmulatorOptions;
 using testing::TerminalEmulator;
 
 class PresenterBytes : public ::testing::Test {
-protected:
+  protected:
     void use(const char* term, const char* colorterm = "") {
         caps_ = load_terminal_caps(term);
         mode_ = choose_colour_mode(caps_.colors, colorterm);
@@ -91,7 +91,8 @@ TEST_F(PresenterBytes, OneLineScrollUsesTheScrollRegion) {
     };
     // With back-colour erase the new row comes blue from the scroll; without it the
     // new row is painted, the other 23 still move with the region.
-    for (const Case& c : {Case{"xterm-256color", 40}, Case{"linux", 40}, Case{"tmux-256color", 140}}) {
+    for (const Case& c :
+         {Case{"xterm-256color", 40}, Case{"linux", 40}, Case{"tmux-256color", 140}}) {
         use(c.term);
         screen_ = TextScreen{};
         fill_coloured_rows();

@@ -15,7 +15,9 @@ using testing::EmulatedColour;
 using testing::EmulatorOptions;
 using testing::TerminalEmulator;
 
-EmulatedColour indexed(int n) { return {EmulatedColour::Kind::indexed, n}; }
+EmulatedColour indexed(int n) {
+    return {EmulatedColour::Kind::indexed, n};
+}
 EmulatedColour rgb(int r, int g, int b) {
     return {EmulatedColour::Kind::rgb, 0, static_cast<std::uint8_t>(r),
             static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
@@ -91,7 +93,7 @@ TEST(PresenterColours, BlinkIsTheTerminalsBlink) {
 }
 
 class PresenterTerminal : public ::testing::Test {
-protected:
+  protected:
     PresenterTerminal()
         : caps_(load_terminal_caps("xterm-256color")),
           presenter_(caps_, ColourMode::indexed256, TerminalSize{}) {}

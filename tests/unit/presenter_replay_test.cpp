@@ -25,7 +25,9 @@ struct TerminalSetup {
     bool drop_margins_off = false;
 };
 
-void PrintTo(const TerminalSetup& setup, std::ostream* os) { *os << setup.name; }
+void PrintTo(const TerminalSetup& setup, std::ostream* os) {
+    *os << setup.name;
+}
 
 TerminalCaps caps_for(const TerminalSetup& setup) {
     TerminalCaps caps = load_terminal_caps(setup.term);
@@ -121,15 +123,14 @@ TEST_P(PresenterReplay, RandomScreensReplayExactly) {
     for (unsigned seed = 1; seed <= 4; ++seed) {
         std::mt19937 rng(seed);
         TerminalPresenter presenter(caps, mode, TerminalSize{25, 80});
-        TerminalEmulator terminal(EmulatorOptions{25, 80, caps.back_color_erase,
-                                                  caps.eat_newline_glitch});
+        TerminalEmulator terminal(
+            EmulatorOptions{25, 80, caps.back_color_erase, caps.eat_newline_glitch});
         TextScreen screen;
         for (int step = 0; step < 150; ++step) {
             mutate(screen, rng);
             terminal.feed(presenter.frame(screen));
-            const std::string where =
-                std::string(setup.name) + " seed " + std::to_string(seed) + " step " +
-                std::to_string(step);
+            const std::string where = std::string(setup.name) + " seed " + std::to_string(seed) +
+                                      " step " + std::to_string(step);
             ASSERT_EQ(testing::screen_mismatch(terminal, screen, mode, !last_cell_drawable(caps)),
                       "")
                 << where;
@@ -202,7 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TerminalSetup{"tmux256_indexed", "tmux-256color", ""},
                       TerminalSetup{"no_deferred_wrap", "xterm-256color", "", true, false},
                       TerminalSetup{"no_margin_control", "xterm", "", true, true}),
-    [](const ::testing::TestParamInfo<TerminalSetup>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TerminalSetup>& info) {
+        return std::string(info.param.name);
+    });
 
 }  // namespace
 }  // namespace accessgate

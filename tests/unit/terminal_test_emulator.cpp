@@ -451,8 +451,8 @@ std::string screen_mismatch(const TerminalEmulator& terminal, const TextScreen& 
             const int bg = want.attribute.background();
             std::string problem;
             if (got.ch != glyph && !(glyph == U' ' && got.ch == U' ')) {
-                problem += " glyph U+" + std::to_string(static_cast<unsigned>(got.ch)) +
-                           " not U+" + std::to_string(static_cast<unsigned>(glyph));
+                problem += " glyph U+" + std::to_string(static_cast<unsigned>(got.ch)) + " not U+" +
+                           std::to_string(static_cast<unsigned>(glyph));
             }
             if (mode != ColourMode::none) {
                 if (got.background != expected_colour(mode, bg)) {

@@ -35,7 +35,7 @@ struct EmulatorOptions {
 };
 
 class TerminalEmulator {
-public:
+  public:
     explicit TerminalEmulator(EmulatorOptions options = {});
 
     void feed(std::string_view bytes);
@@ -61,7 +61,7 @@ public:
     // A row's characters as UTF-8 (for messages).
     std::string row_text(int row) const;
 
-private:
+  private:
     void print(char32_t ch);
     void control(std::uint8_t byte);
     void escape(std::string_view sequence);

@@ -1,0 +1,45 @@
+# Installation: the programs in bin/, the man pages (version and date filled in from the
+# project, gzipped with -9n as Debian wants them) in share/man/man1 and man5, and the
+# annotated example settings in share/doc/accessgate/. Nothing goes to /etc: a system-wide
+# settings file holds a password hash, which only the administrator can make.
+include(GNUInstallDirs)
+
+install(TARGETS accessgate accessgate-setup accessgate-sim
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+install(FILES ${CMAKE_SOURCE_DIR}/examples/accessgate.toml.example
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The pages' date: SOURCE_DATE_EPOCH when it is set (reproducible builds), else today.
+string(TIMESTAMP ACCESSGATE_MAN_DATE "%Y-%m-%d" UTC)
+
+find_program(ACCESSGATE_GZIP gzip REQUIRED)
+
+set(ACCESSGATE_MAN_PAGES accessgate.1 accessgate-setup.1 accessgate-sim.1 accessgate.toml.5)
+set(ACCESSGATE_MAN_BUILT)     # the configured pages, for man -l and the test
+set(ACCESSGATE_MAN_GZIPPED)
+foreach(page ${ACCESSGATE_MAN_PAGES})
+  set(built ${CMAKE_BINARY_DIR}/man/${page})
+  configure_file(${CMAKE_SOURCE_DIR}/man/${page}.in ${built} @ONLY)
+  # -n leaves the name and time out of the gzip header, so equal pages give equal bytes;
+  # -k keeps the page itself for man -l.
+  add_custom_command(OUTPUT ${built}.gz
+                     COMMAND ${ACCESSGATE_GZIP} -9nkf ${built}
+                     DEPENDS ${built}
+                     COMMENT "Compressing man page ${page}"
+                     VERBATIM)
+  string(REGEX MATCH "[0-9]+$" section ${page})
+  install(FILES ${built}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  list(APPEND ACCESSGATE_MAN_BUILT ${built})
+  list(APPEND ACCESSGATE_MAN_GZIPPED ${built}.gz)
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${ACCESSGATE_MAN_GZIPPED})
+
+if(ACCESSGATE_TESTS)
+  add_test(NAME package.man_pages
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/package/man_pages.sh
+                   $<TARGET_FILE:accessgate-setup> ${ACCESSGATE_MAN_BUILT})
+  # What `cmake --install` puts where, into a scratch DESTDIR.
+  add_test(NAME package.install_tree
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/package/install_tree.sh ${CMAKE_BINARY_DIR})
+endif()

@@ -1,0 +1,35 @@
+# The Debian package, built from a build folder with `cpack -G DEB`. It holds what the
+# install rules of cmake/Install.cmake put under /usr and nothing else; its dependencies
+# on the run-time libraries come from dpkg-shlibdeps (dpkg-dev).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME accessgate)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "accessgate developers")
+set(CPACK_PACKAGE_CONTACT "accessgate developers <accessgate@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "DOS-era text-mode access gate for terminals")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+# The package is the whole install tree, in one piece.
+set(CPACK_DEB_COMPONENT_INSTALL OFF)
+
+set(CPACK_DEBIAN_PACKAGE_NAME accessgate)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # accessgate_VERSION_ARCH.deb
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The long description, in lines of the control file's width; CPack puts the summary
+# before it and indents it as the control file wants.
+set(CPACK_PACKAGE_DESCRIPTION
+    "accessgate takes over a terminal as the 80 x 25 text screen of a DOS-era PC
+(code page 437, the 16 PC colours, PC speaker tones) and asks for a password.
+The right one shows the date and time and ends with exit status 0; four wrong
+ones start a theatrical lockout that ends in a fake crash screen, which only
+one secret key leaves.
+
+It is a show for one terminal, not a console lock. accessgate-setup stores the
+password's yescrypt hash and the exit key; accessgate-sim runs the same program
+on a simulated machine from a script.")
+
+include(CPack)

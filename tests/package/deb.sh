@@ -1,0 +1,147 @@
+#!/bin/sh
+# Builds the Debian package with CPack, checks its contents and control fields, installs
+# it with apt-get, runs the installed programs and man, and removes it again, checking
+# that no file is left. Needs root (apt-get), dpkg-dev and man-db; slow, so it runs from
+# .ci/run rather than ctest.
+#
+# Usage: tests/package/deb.sh [BUILD_DIR]     (default build-deb)
+set -eu
+cd "$(dirname "$0")/../.."
+
+build=${1:-build-deb}
+if [ "$(id -u)" -ne 0 ]; then
+    echo "deb.sh installs a package with apt-get: run it as root"
+    exit 1
+fi
+if dpkg-query -W -f='${Status}' accessgate 2>/dev/null | grep -q "ok installed"; then
+    echo "a package accessgate is installed already; remove it first (apt-get remove accessgate)"
+    exit 1
+fi
+
+failed=0
+fail() {
+    echo "FAIL: $*"
+    failed=1
+}
+
+# The programs only, in the project's default build type (optimised, with debug
+# information, which CPack strips).
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DACCESSGATE_TESTS=OFF \
+    -DACCESSGATE_BENCH=OFF -DACCESSGATE_FUZZ=OFF >/dev/null
+cmake --build "$build"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[ -n "$version" ] || { echo "no project version in $build/CMakeCache.txt"; exit 1; }
+
+rm -f "$build"/accessgate_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+set -- "$build"/accessgate_"$version"_*.deb
+case $1 in
+    /*) deb=$1 ;;
+    *) deb=./$1 ;;  # apt-get takes a package file only as a path
+esac
+[ -f "$deb" ] || { echo "cpack made no $build/accessgate_${version}_*.deb"; exit 1; }
+echo "built $deb"
+
+# The control fields.
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = accessgate ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
+[ "$(field Section)" = misc ] || fail "Section is '$(field Section)'"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[ -n "$(field Description)" ] || fail "no Description"
+# The package that holds a library file. On a merged /usr, dpkg knows each file under
+# the one name its package gave it, /lib/... or /usr/lib/..., with or without links.
+owner_of() {
+    real=$(readlink -f "$1")
+    for candidate in "$1" "$real" "/usr${real#/usr}" "${real#/usr}"; do
+        found=$(dpkg -S "$candidate" 2>/dev/null | head -n 1 | sed 's/[:,].*//') || true
+        [ -z "$found" ] || { echo "$found"; return; }
+    done
+}
+
+# Every shared library that the programs load comes with a dependency on its package.
+depends=$(field Depends)
+for library in $(for program in accessgate accessgate-setup accessgate-sim; do
+    readelf -d "$build/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'
+done | sort -u); do
+    path=$(ldconfig -p | awk -v lib="$library" '$1 == lib { print $NF; exit }')
+    [ -n "$path" ] || { fail "cannot find $library"; continue; }
+    owner=$(owner_of "$path")
+    [ -n "$owner" ] || { fail "no package owns $path"; continue; }
+    case ", $depends," in
+        *", $owner "* | *", $owner,"*) ;;
+        *) fail "Depends lacks $owner (for $library): $depends" ;;
+    esac
+done
+echo "Depends: $depends"
+
+# The contents: exactly these files, under /usr only.
+expected_files="./usr/bin/accessgate
+./usr/bin/accessgate-setup
+./usr/bin/accessgate-sim
+./usr/share/doc/accessgate/accessgate.toml.example
+./usr/share/man/man1/accessgate-setup.1.gz
+./usr/share/man/man1/accessgate-sim.1.gz
+./usr/share/man/man1/accessgate.1.gz
+./usr/share/man/man5/accessgate.toml.5.gz"
+files=$(dpkg-deb --fsys-tarfile "$deb" | tar -tf - | grep -v '/$' | LC_ALL=C sort)
+[ "$files" = "$expected_files" ] || fail "the package holds other files:
+$files"
+if dpkg-deb --fsys-tarfile "$deb" | tar -tvf - | grep -v ' root/root '; then
+    fail "files in the package that do not belong to root"
+fi
+
+# Installing: with the man pages and the docs, unless dpkg is told to drop them.
+if grep -rqs '^path-exclude.*/usr/share/\(man\|doc\)' /etc/dpkg/dpkg.cfg.d/; then
+    echo "note: /etc/dpkg/dpkg.cfg.d/ excludes man pages or docs; the checks of them will fail"
+fi
+cleanup() {
+    if dpkg-query -W accessgate >/dev/null 2>&1; then
+        env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q accessgate >/dev/null 2>&1 || true
+    fi
+}
+trap cleanup EXIT
+env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" >/dev/null ||
+    { echo "FAIL: apt-get install $deb"; exit 1; }
+installed=$(dpkg -L accessgate | LC_ALL=C sort)
+
+[ "$(command -v accessgate-setup)" = /usr/bin/accessgate-setup ] ||
+    fail "accessgate-setup is not /usr/bin/accessgate-setup"
+shown=$(accessgate-setup --version) || fail "accessgate-setup --version failed"
+[ "$shown" = "accessgate-setup $version" ] || fail "accessgate-setup --version says '$shown'"
+
+for page in accessgate accessgate-setup accessgate-sim "5 accessgate.toml"; do
+    # shellcheck disable=SC2086
+    where=$(man -w $page 2>&1) || fail "man -w $page: $where"
+    # shellcheck disable=SC2086
+    header=$(MANWIDTH=80 man $page 2>/dev/null | tail -n 1)
+    case $header in
+        *"accessgate $version"*) ;;
+        *) fail "man $page does not end with the version $version: $header" ;;
+    esac
+done
+
+example=/usr/share/doc/accessgate/accessgate.toml.example
+if message=$(accessgate-setup check --config "$example" 2>&1); then
+    fail "accessgate-setup check accepts the installed example: $message"
+fi
+case $message in
+    *"accessgate-setup password"*) echo "the example is refused: $message" ;;
+    *) fail "the refusal of the example does not point to accessgate-setup password: $message" ;;
+esac
+
+# Removing: nothing of the package is left.
+env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q accessgate >/dev/null ||
+    fail "apt-get remove accessgate"
+if dpkg -L accessgate >/dev/null 2>&1; then
+    fail "dpkg -L accessgate still lists files after the removal"
+fi
+for path in $installed; do
+    case $path in
+        /usr/bin/* | /usr/share/man/man?/accessgate* | /usr/share/doc/accessgate*)
+            [ ! -e "$path" ] || fail "$path is left after the removal" ;;
+    esac
+done
+
+[ "$failed" -eq 0 ] && echo "deb: built, installed, checked and removed accessgate $version"
+exit "$failed"
