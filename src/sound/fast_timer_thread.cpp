@@ -12,7 +12,9 @@ namespace accessgate {
 FastTimerThread::FastTimerThread(const HostClock& clock, std::function<void()> after_tick)
     : clock_(clock), after_tick_(std::move(after_tick)), thread_([this] { run(); }) {}
 
-FastTimerThread::~FastTimerThread() {
+FastTimerThread::~FastTimerThread() { shut_down(); }
+
+void FastTimerThread::shut_down() {
     {
         const std::lock_guard lock(mutex_);
         quit_ = true;
@@ -20,12 +22,17 @@ FastTimerThread::~FastTimerThread() {
         ++generation_;
     }
     changed_.notify_all();
-    thread_.join();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) {
+        thread_.join();
+    }
 }
 
 void FastTimerThread::start(Periods first_tick, ClockSide& side) {
     {
         const std::lock_guard lock(mutex_);
+        if (quit_) {
+            return;
+        }
         side_ = &side;
         next_tick_ = first_tick;
         ++generation_;

@@ -35,6 +35,10 @@ class FastTimerThread {
     // before a stop may still be delivered after it.
     void start(Periods first_tick, ClockSide& side);
     void stop();
+    // Stops for good and joins the thread: once it returns, no fast_tick is running or
+    // will run, so the clock side may be destroyed. Idempotent; start and stop become
+    // harmless afterwards.
+    void shut_down();
 
   private:
     void run();
