@@ -27,6 +27,12 @@ int main() {
     // Before any thread starts, so that every thread leaves these signals to the host.
     block_host_signals();
 
+    // The terminal first, then the settings: nothing is drawn before both pass.
+    try {
+        TerminalHost::check_terminal();
+    } catch (const HostError& error) {
+        return startup_failure(error.what());
+    }
     Settings settings;
     try {
         settings = load_settings(find_settings_file());

@@ -1,5 +1,6 @@
 #include "runtime/terminal_host.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -16,6 +17,28 @@
 namespace accessgate {
 
 namespace {
+
+// Opens the audio device with standard error pointed at /dev/null: without a device the
+// sound libraries print their probing errors there, which would land on the terminal
+// just as the gate takes it over. No other thread runs yet.
+std::unique_ptr<AudioOutput> open_audio_quietly(const HostClock& clock, int volume) {
+    const int saved_stderr = dup(STDERR_FILENO);
+    const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_stderr >= 0 && null_fd >= 0) {
+        dup2(null_fd, STDERR_FILENO);
+    }
+    std::unique_ptr<AudioOutput> audio = AudioOutput::open(clock, volume);
+    if (saved_stderr >= 0 && null_fd >= 0) {
+        dup2(saved_stderr, STDERR_FILENO);
+    }
+    if (null_fd >= 0) {
+        close(null_fd);
+    }
+    if (saved_stderr >= 0) {
+        close(saved_stderr);
+    }
+    return audio;
+}
 
 constexpr int kInputFd = STDIN_FILENO;
 constexpr int kOutputFd = STDOUT_FILENO;
@@ -46,7 +69,7 @@ void write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::unique_ptr<TerminalHost> TerminalHost::open(const TerminalHostOptions& options) {
+TerminalCaps TerminalHost::check_terminal() {
     if (!isatty(kInputFd) || !isatty(kOutputFd)) {
         throw HostError("standard input and output must be a terminal");
     }
@@ -60,6 +83,12 @@ std::unique_ptr<TerminalHost> TerminalHost::open(const TerminalHostOptions& opti
     if (caps.cursor_address.empty()) {
         throw HostError("terminal type '" + term + "' cannot place the cursor");
     }
+    return caps;
+}
+
+std::unique_ptr<TerminalHost> TerminalHost::open(const TerminalHostOptions& options) {
+    const TerminalCaps caps = check_terminal();
+    const std::string term = environment("TERM");
     auto tty = TtyMode::capture(kInputFd);
     if (!tty) {
         throw HostError(std::string("cannot read the terminal's settings: ") +
@@ -74,7 +103,7 @@ std::unique_ptr<TerminalHost> TerminalHost::open(const TerminalHostOptions& opti
 
     using Output = SoundSettings::Output;
     if (options.sound.output == Output::audio || options.sound.output == Output::automatic) {
-        host->audio_ = AudioOutput::open(host->clock_, options.sound.volume);
+        host->audio_ = open_audio_quietly(host->clock_, options.sound.volume);
     }
     if (options.sound.output == Output::bell ||
         (options.sound.output == Output::automatic && !host->audio_)) {
@@ -161,6 +190,10 @@ void TerminalHost::present(const TextScreen& screen) {
 void TerminalHost::close_display(const TextScreen& screen) {
     if (closed_) {
         return;
+    }
+    // No clock-side tick may run once the program ends: the machine goes away next.
+    if (timer_) {
+        timer_->shut_down();
     }
     if (raw_) {
         std::string bytes = presenter_.close(screen);

@@ -35,6 +35,9 @@ class TerminalHost : public Host {
     // and that can place the cursor; throws HostError otherwise, before anything is
     // drawn. Then makes the terminal raw. Call block_host_signals() first in main.
     static std::unique_ptr<TerminalHost> open(const TerminalHostOptions& options);
+    // The same checks alone, so that a program can make them before its other start-up
+    // checks. Returns the terminal's capabilities.
+    static TerminalCaps check_terminal();
     ~TerminalHost() override;
     TerminalHost(const TerminalHost&) = delete;
     TerminalHost& operator=(const TerminalHost&) = delete;

@@ -140,6 +140,11 @@ wait_exit() {
 send_text() { tmux_cmd send-keys -t "$TMUX_PANE_TARGET" -l -- "$1"; }
 send_keys() { tmux_cmd send-keys -t "$TMUX_PANE_TARGET" "$@"; }
 
+# row_is ROW TEXT: whether pane row ROW is exactly TEXT.
+row_is() { [ "$(pane_row "$1")" = "$2" ]; }
+# A row of 80 full blocks, the gate's frame.
+FULL_BLOCKS="$(printf '█%.0s' $(seq 80))"
+
 # The pid of the program running in the pane (the pane shell's child named NAME).
 program_pid() {
     pgrep -n -P "$(pane_var pane_pid)" -x "$1"

@@ -18,7 +18,7 @@ resize_pane 20 70
 wait_for "80 x 25"
 resize_pane 25 80
 wait_for "ENTER PASSWORD? **"
-[ "$(pane_row 25)" = "$(printf '█%.0s' $(seq 80))" ] || fail "row 25 not repainted"
+wait_until row_is 25 "$FULL_BLOCKS"
 
 kill -TSTP "$pid"
 wait_until [ "$(process_state "$pid")" = T ]
