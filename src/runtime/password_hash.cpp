@@ -3,7 +3,9 @@
 #include <crypt.h>
 #include <string.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <memory>
 #include <stdexcept>
@@ -14,6 +16,72 @@
 
 namespace accessgate {
 namespace {
+
+// The work a stored hash may ask for. Its parameters are read from the hash itself, so a
+// hand-edited or damaged one could otherwise stall every start and every check for
+// minutes or take gigabytes. The yescrypt family is held to the parameters libxcrypt's own
+// salt generator makes (costs 1 to 11, up to about 2 s here); the others to costs of the
+// same order.
+constexpr unsigned long kMaxGeneratedCost = 11;
+constexpr int kMaxBcryptCost = 15;
+constexpr long kMaxShaCryptRounds = 1'000'000;
+// scrypt's "$7$" salt opens with 11 characters of parameters.
+constexpr std::size_t kScryptParameterLength = 11;
+
+// The parameters of a generated salt for `prefix`: the text behind the prefix up to the
+// next '$' (or its first `length` characters).
+std::string_view parameters_of(std::string_view hash, std::string_view prefix,
+                               std::size_t length = std::string_view::npos) {
+    std::string_view rest = hash.substr(prefix.size());
+    rest = rest.substr(0, rest.find('$'));
+    return rest.substr(0, std::min(length, rest.size()));
+}
+
+bool parameters_generated(std::string_view hash, const char* prefix, std::size_t length) {
+    const std::string_view wanted = parameters_of(hash, prefix, length);
+    for (unsigned long cost = 1; cost <= kMaxGeneratedCost; ++cost) {
+        char salt[CRYPT_GENSALT_OUTPUT_SIZE];
+        if (crypt_gensalt_rn(prefix, cost, nullptr, 0, salt, sizeof salt) != nullptr &&
+            parameters_of(salt, prefix, length) == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool work_factor_bounded(std::string_view hash) {
+    if (hash.starts_with("$y$")) {
+        return parameters_generated(hash, "$y$", std::string_view::npos);
+    }
+    if (hash.starts_with("$gy$")) {
+        return parameters_generated(hash, "$gy$", std::string_view::npos);
+    }
+    if (hash.starts_with("$7$")) {
+        return parameters_generated(hash, "$7$", kScryptParameterLength);
+    }
+    if (hash.starts_with("$2")) {
+        // $2b$NN$: two digits of cost.
+        const std::string_view cost = hash.substr(4, 2);
+        return cost.size() == 2 && std::isdigit(static_cast<unsigned char>(cost[0])) &&
+               std::isdigit(static_cast<unsigned char>(cost[1])) &&
+               (cost[0] - '0') * 10 + (cost[1] - '0') <= kMaxBcryptCost;
+    }
+    if (hash.starts_with("$6$rounds=") || hash.starts_with("$5$rounds=")) {
+        const std::string_view digits = parameters_of(hash, "$6$rounds=");
+        if (digits.empty() || digits.size() > 9) {
+            return false;
+        }
+        long rounds = 0;
+        for (char c : digits) {
+            if (!std::isdigit(static_cast<unsigned char>(c))) {
+                return false;
+            }
+            rounds = rounds * 10 + (c - '0');
+        }
+        return rounds <= kMaxShaCryptRounds;
+    }
+    return true;
+}
 
 // Longest line the line editor delivers, and the longest UTF-8 form of one code page 437
 // character.
@@ -138,6 +206,10 @@ std::string password_hash_problem(std::string_view hash) {
             return "the password hash is too cheap to compute";
         default:
             return "the password is not a crypt(3) hash";
+    }
+    if (!work_factor_bounded(hash)) {
+        return "the password hash asks for more work than a login check may take; set the "
+               "password again with \"accessgate-setup password\"";
     }
     // crypt_checksalt looks only at the prefix; hashing once shows whether the parameters
     // are valid and the hash is complete (a truncated hash would never match anything).
