@@ -198,6 +198,11 @@ std::string password_hash_problem(std::string_view hash) {
         case CRYPT_SALT_OK:
             break;
         case CRYPT_SALT_METHOD_LEGACY:
+            // Any text of letters reads as a DES salt: a password stored in the clear
+            // lands here too.
+            if (hash_method_name(hash) == "an unknown method") {
+                return "the password is not a crypt(3) hash";
+            }
             return "the password hash uses the weak method " + std::string(hash_method_name(hash));
         case CRYPT_SALT_METHOD_DISABLED:
             return "the password hash uses the method " + std::string(hash_method_name(hash)) +

@@ -69,7 +69,9 @@ CONF
 report_after() {
     printf '%s\n' "before=\$(stty -g); $1; status=\$?; after=\$(stty -g)" \
         'if [ "$before" = "$after" ]; then tty=same; else tty=changed; fi' \
-        'echo "status=$status tty=$tty"; read left; echo "left=$left"'
+        'echo "status=$status tty=$tty"; read left; echo "left=$left"' \
+        '# Holds the pane open: tmux can drop the last output of a pane that just ended.' \
+        'exec cat >/dev/null'
 }
 
 # The pane as text (one line a row).
@@ -179,3 +181,117 @@ use_accessgate() {
     write_settings "$SETTINGS" letmein q "${1:-off}"
     ACCESSGATE_RUN="ACCESSGATE_CONFIG=$SETTINGS SDL_AUDIODRIVER=dummy $ACCESSGATE"
 }
+
+# --- Several programs side by side, fresh starts, processes ---
+
+# tmux_start_session SESSION COMMAND: like tmux_start, in one more session named SESSION
+# of this test's server (started if need be), so that programs can run side by side.
+# The helpers then act on its pane; TMUX_PANE_TARGET="SESSION:0.0" switches back to it.
+tmux_start_session() {
+    require tmux
+    if [ ! -f "$TMUX_CONF" ]; then
+        cat >"$TMUX_CONF" <<CONF
+set -g status off
+set -g remain-on-exit on
+set -g default-terminal "${TMUX_TERM:-tmux-256color}"
+CONF
+    fi
+    printf '%s\n' "$2" >"$TMUX_WORK/command-$1.sh"
+    tmux_cmd new-session -d -s "$1" -x 80 -y 25 \
+        "env TERM=${TMUX_TERM:-tmux-256color} sh $TMUX_WORK/command-$1.sh" ||
+        fail "tmux did not start session $1"
+    TMUX_PANE_TARGET="$1:0.0"
+}
+
+# tmux_restart COMMAND: ends this test's tmux server and starts COMMAND in a new one,
+# as tmux_start does: a fresh pane that nothing has drawn on yet.
+tmux_restart() {
+    tmux_cmd kill-server >/dev/null 2>&1 || true
+    TMUX_PANE_TARGET="test:0.0"
+    tmux_start "$1"
+}
+
+# The pane's rows that hold anything, without trailing blanks.
+pane_lines() { capture | sed -e 's/[[:space:]]*$//' | grep -v '^$'; }
+
+# pane_text_from ROW: the pane's rows from ROW (1-based) on as one text, for a line
+# that wrapped across rows; the blanks at its end are dropped.
+pane_text_from() {
+    tmux_cmd capture-pane -p -N -t "$TMUX_PANE_TARGET" | tail -n "+$1" | tr -d '\n' |
+        sed -e 's/[[:space:]]*$//'
+}
+
+# Whether process PID has ended (gone, or a zombie nobody has reaped yet).
+process_gone() {
+    local state
+    state="$(ps -o stat= -p "$1" 2>/dev/null | cut -c1)"
+    [ -z "$state" ] || [ "$state" = Z ]
+}
+
+# wait_process_gone PID [TIMEOUT_SECONDS]: polls every 0.05 s until PID has ended.
+wait_process_gone() {
+    local pid="$1" timeout="${2:-10}"
+    local tries=$((timeout * 20))
+    while ((tries-- > 0)); do
+        process_gone "$pid" && return 0
+        sleep 0.05
+    done
+    fail "process $pid did not end within $timeout s"
+}
+
+# The processor time process PID has used so far, in clock ticks (user + system).
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null; }
+
+# The pane's row that holds TEXT, with its colours as escape sequences.
+coloured_row_with() { capture_colours | grep -F -- "$1" | head -n 1; }
+
+# pen_before TEXT: the pen (colours and attributes) that the pane's cells of TEXT are
+# drawn with, read from the escape sequences of its row; "default" when none is set.
+pen_before() {
+    local row prefix codes code fg=default bg=default other=""
+    row="$(coloured_row_with "$1")"
+    [ -n "$row" ] || { echo "no row shows $1 in one pen"; return; }
+    prefix="${row%%"$1"*}"
+    codes="$(grep -oE $'\e\\[[0-9;:]*m' <<<"$prefix" | sed -e $'s/^\e\\[//' -e 's/m$//')"
+    while IFS= read -r code; do
+        local -a p
+        IFS=';' read -r -a p <<<"${code:-0}"
+        local i=0
+        while ((i < ${#p[@]})); do
+            case "${p[i]}" in
+                "" | 0) fg=default bg=default other="" ;;
+                38) if [ "${p[i + 1]:-}" = 5 ]; then fg="5;${p[i + 2]:-}"; i=$((i + 2));
+                    else fg="2;${p[i + 2]:-};${p[i + 3]:-};${p[i + 4]:-}"; i=$((i + 4)); fi ;;
+                48) if [ "${p[i + 1]:-}" = 5 ]; then bg="5;${p[i + 2]:-}"; i=$((i + 2));
+                    else bg="2;${p[i + 2]:-};${p[i + 3]:-};${p[i + 4]:-}"; i=$((i + 4)); fi ;;
+                39) fg=default ;;
+                49) bg=default ;;
+                3[0-7] | 9[0-7]) fg="${p[i]}" ;;
+                4[0-7] | 10[0-7]) bg="${p[i]}" ;;
+                22) other="${other//[12]/}" ;;
+                2[3-9]) other="${other//${p[i]#2}/}" ;;
+                *) other="$other${p[i]}" ;;
+            esac
+            i=$((i + 1))
+        done
+    done <<<"$codes"
+    if [ "$fg$bg" = defaultdefault ] && [ -z "$other" ]; then
+        echo default
+    else
+        echo "fg=$fg bg=$bg attributes=$other"
+    fi
+}
+
+# report_after_stderr PROGRAM FILE: as report_after, with PROGRAM's standard error kept
+# in FILE and shown below the status line, so that whatever PROGRAM itself drew is
+# above it.
+report_after_stderr() {
+    printf '%s\n' "before=\$(stty -g); $1 2>$2; status=\$?; after=\$(stty -g)" \
+        'if [ "$before" = "$after" ]; then tty=same; else tty=changed; fi' \
+        "echo \"status=\$status tty=\$tty\"; cat $2; read left; echo \"left=\$left\""
+}
+
+# keep_pane COMMAND_LINE: COMMAND_LINE, then a reader of the pane's input that holds the
+# pane open until the test ends. A busy tmux server can drop the last output of a pane
+# whose process has just ended; a pane that stays alive shows all of it.
+keep_pane() { printf '%s\nexec cat >/dev/null\n' "$1"; }

@@ -121,6 +121,7 @@ TEST(SettingsParse, EveryFaultIsOneLineNamingTheFile) {
          "(U+20AC) is not in code page 437"},
         {"empty hash", settings_text(""), "the password hash is empty"},
         {"locked hash", settings_text("!"), "the password is not a crypt(3) hash"},
+        {"password in the clear", settings_text("letmein"), "the password is not a crypt(3) hash"},
         {"MD5 hash", settings_text("$1$VgMJIP1U$tMDf4CQN1KJ2nq1kXlVLt1"),
          "the password hash uses the weak method md5crypt; set the password again with "
          "\"accessgate-setup password\""},

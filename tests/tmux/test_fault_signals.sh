@@ -1,0 +1,96 @@
+#!/bin/bash
+# An ending signal from outside in every screen of the gate: the program ends with
+# 128 + the signal number, leaves the terminal's settings as it found them, the cursor
+# shown and the colours reset, while the screen it was on stays readable. Each case
+# runs in its own session of one tmux server, all at once, so that the slow ones (the
+# lockout and the fake crash) cost the time of one.
+source "$(dirname "$0")/lib.sh"
+use_accessgate
+require ps pgrep
+
+GARBAGE='*#7$H*h@#(BU&>'
+
+# drive_to STATE: from the start of the program to STATE.
+drive_to() {
+    wait_for "ENTER PASSWORD?"
+    case "$1" in
+        prompt) send_text "abc"; wait_for "ENTER PASSWORD? ***" ;;
+        notice) send_text $'wrong12\r'; wait_for "INCORRECT TRY AGAIN" ;;
+        granted) send_text $'letmein\r'; wait_for "PASSWORD CORRECT" ;;
+        flood | countdown | crash)
+            send_text $'wrong1\rwrong2\rwrong3\rwrong4\r'
+            case "$1" in
+                flood) wait_for "ACCESS DENIED!!!" 20 ;;
+                countdown) wait_for "FOUR" 30 ;;
+                crash) wait_for "$GARBAGE" 30 ;;
+            esac
+            ;;
+        *) fail "no such state: $1" ;;
+    esac
+}
+
+# still_in STATE: the screen left behind shows that the signal came in STATE.
+still_in() {
+    local screen
+    screen="$(capture)"
+    case "$1" in
+        prompt) grep -qF "ENTER PASSWORD? ***" <<<"$screen" ;;
+        notice) grep -qF "INCORRECT TRY AGAIN" <<<"$screen" ;;
+        granted) grep -qF "PASSWORD CORRECT" <<<"$screen" ;;
+        flood)
+            grep -qF "ACCESS DENIED!!!" <<<"$screen" && ! grep -qF "MAGIC WORD" <<<"$screen"
+            ;;
+        countdown)
+            grep -qE "FOUR|THREE|TWO|ONE!!" <<<"$screen" && ! grep -qF "GOOD BYE" <<<"$screen"
+            ;;
+        crash) grep -qF "$GARBAGE" <<<"$screen" ;;
+    esac
+}
+
+# one_case STATE SIGNAL: runs in a subshell of its own, on session STATE-SIGNAL.
+one_case() {
+    local state="$1" signal="$2" number pid status
+    trap - EXIT
+    TMUX_TEST_NAME="${TMUX_TEST_NAME}[$state $signal]"
+    number="$(kill -l "$signal")"
+    status=$((128 + number))
+    tmux_start_session "$state-$signal" "$(keep_pane "$(report_after "$ACCESSGATE_RUN")")"
+    drive_to "$state"
+    pid="$(program_pid "$(basename "$ACCESSGATE")")" || fail "no program process"
+    kill "-$signal" "$pid"
+    wait_for "status=$status tty=" 10
+    wait_for "status=$status tty=same" 1
+    wait_process_gone "$pid" 5
+    [ "$(pane_var cursor_flag)" = 1 ] || fail "the cursor was left hidden"
+    # The shell's line is in the terminal's own colours: the program reset its pen.
+    local pen
+    pen="$(pen_before "status=$status")"
+    [ "$pen" = default ] || fail "the pen was left set: $pen"
+    still_in "$state" || fail "the signal did not come in state $state"
+    send_keys Enter
+    wait_for "left="
+    echo "ok: $state $signal -> $status"
+}
+
+cases=()
+for state in prompt notice granted flood countdown crash; do
+    cases+=("$state TERM" "$state HUP")
+done
+cases+=("prompt INT" "prompt QUIT")
+
+pids=()
+for c in "${cases[@]}"; do
+    # shellcheck disable=SC2086
+    one_case $c >"$TMUX_WORK/case-${c// /-}.log" 2>&1 &
+    pids+=($!)
+done
+failed=0
+for i in "${!cases[@]}"; do
+    if ! wait "${pids[$i]}"; then
+        failed=$((failed + 1))
+        echo "--- case ${cases[$i]} failed:" >&2
+        cat "$TMUX_WORK/case-${cases[$i]// /-}.log" >&2
+    fi
+done
+((failed == 0)) || { echo "FAIL: $failed of ${#cases[@]} cases" >&2; exit 1; }
+pass "${#cases[@]} cases"
