@@ -295,3 +295,23 @@ report_after_stderr() {
 # pane open until the test ends. A busy tmux server can drop the last output of a pane
 # whose process has just ended; a pane that stays alive shows all of it.
 keep_pane() { printf '%s\nexec cat >/dev/null\n' "$1"; }
+
+# run_cases CASE...: runs `one_case CASE` (the case's words as arguments) for every CASE
+# at once, each into its own log, then shows the logs and passes only if all passed.
+run_cases() {
+    local cases=("$@") pids=() failed=0 c i
+    for c in "${cases[@]}"; do
+        # shellcheck disable=SC2086
+        one_case $c >"$TMUX_WORK/case-${c// /-}.log" 2>&1 &
+        pids+=($!)
+    done
+    for i in "${!cases[@]}"; do
+        if ! wait "${pids[$i]}"; then
+            failed=$((failed + 1))
+            echo "--- case ${cases[$i]} failed:" >&2
+        fi
+        cat "$TMUX_WORK/case-${cases[$i]// /-}.log"
+    done
+    ((failed == 0)) || { echo "FAIL: $failed of ${#cases[@]} cases" >&2; exit 1; }
+    pass "${#cases[@]} cases"
+}

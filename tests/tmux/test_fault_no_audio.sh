@@ -65,19 +65,4 @@ one_case() {
 
 cases=("auto nonexistent yes" "auto alsa any" "auto pulseaudio any" "auto - any"
     "audio nonexistent no")
-pids=()
-for c in "${cases[@]}"; do
-    # shellcheck disable=SC2086
-    one_case $c >"$TMUX_WORK/case-${c// /-}.log" 2>&1 &
-    pids+=($!)
-done
-failed=0
-for i in "${!cases[@]}"; do
-    if ! wait "${pids[$i]}"; then
-        failed=$((failed + 1))
-        echo "--- case ${cases[$i]} failed:" >&2
-    fi
-    cat "$TMUX_WORK/case-${cases[$i]// /-}.log"
-done
-((failed == 0)) || { echo "FAIL: $failed of ${#cases[@]} cases" >&2; exit 1; }
-pass "${#cases[@]} cases"
+run_cases "${cases[@]}"

@@ -78,19 +78,4 @@ for state in prompt notice granted flood countdown crash; do
 done
 cases+=("prompt INT" "prompt QUIT")
 
-pids=()
-for c in "${cases[@]}"; do
-    # shellcheck disable=SC2086
-    one_case $c >"$TMUX_WORK/case-${c// /-}.log" 2>&1 &
-    pids+=($!)
-done
-failed=0
-for i in "${!cases[@]}"; do
-    if ! wait "${pids[$i]}"; then
-        failed=$((failed + 1))
-        echo "--- case ${cases[$i]} failed:" >&2
-        cat "$TMUX_WORK/case-${cases[$i]// /-}.log" >&2
-    fi
-done
-((failed == 0)) || { echo "FAIL: $failed of ${#cases[@]} cases" >&2; exit 1; }
-pass "${#cases[@]} cases"
+run_cases "${cases[@]}"
