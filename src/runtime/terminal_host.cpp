@@ -191,14 +191,16 @@ void TerminalHost::close_display(const TextScreen& screen) {
     if (closed_) {
         return;
     }
+    if (raw_) {
+        std::string bytes = presenter_.close(screen);
+        ring_pending_bell(bytes);
+        write_all(kOutputFd, bytes);
+    }
     // No clock-side tick may run once the program ends: the machine goes away next.
     if (timer_) {
         timer_->shut_down();
     }
     if (raw_) {
-        std::string bytes = presenter_.close(screen);
-        ring_pending_bell(bytes);
-        write_all(kOutputFd, bytes);
         tty_.restore();
         raw_ = false;
         disarm_crash_restore();
