@@ -18,7 +18,8 @@ TMUX_WORK="$(mktemp -d "${TMPDIR:-/tmp}/accessgate-tmux.XXXXXX")"
 TMUX_CONF="$TMUX_WORK/tmux.conf"
 TMUX_PANE_TARGET="test:0.0"
 
-tmux_cmd() { tmux -L "$TMUX_SOCKET" -f "$TMUX_CONF" "$@"; }
+# -u: the panes hold UTF-8 whatever the locale of the machine running the tests.
+tmux_cmd() { tmux -u -L "$TMUX_SOCKET" -f "$TMUX_CONF" "$@"; }
 
 fail() {
     echo "FAIL: $*" >&2
