@@ -40,8 +40,14 @@ std::string settings_mode_problem(const std::filesystem::path& file, OwnerAndMod
         return folder_name + " " + foreign_owner(folder_stat.owner);
     }
     if ((folder_stat.mode & kWritableByOthers) != 0) {
-        return folder_name + " can be changed by group or others (mode " + octal(folder_stat.mode) +
-               "); run: chmod go-w " + folder.string();
+        const std::string problem =
+            folder_name + " can be changed by group or others (mode " + octal(folder_stat.mode) + ")";
+        // A shared folder such as /tmp must stay writable: the file has to move instead.
+        if ((folder_stat.mode & S_ISVTX) != 0) {
+            return problem + "; keep the file in a folder of your own, such as " +
+                   "~/.config/accessgate";
+        }
+        return problem + "; run: chmod go-w " + folder.string();
     }
     if (!trusted_owner(file_stat.owner, me)) {
         return "the file " + foreign_owner(file_stat.owner);

@@ -76,7 +76,8 @@ TEST(SettingsModes, Rules) {
          {kUser, 0600},
          {kRoot, 01777},
          kUser,
-         "its folder /c can be changed by group or others (mode 1777)"},
+         "its folder /c can be changed by group or others (mode 1777); keep the file in a "
+         "folder of your own"},
         {"another user's folder",
          {kUser, 0600},
          {kOther, 0700},
