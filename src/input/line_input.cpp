@@ -143,7 +143,10 @@ Text parse_field(InputLine& line) {
         }
     }
     line.read_position = pos;
-    return Text(field);
+    Text text(field);
+    // The field may be a password: no copy of it stays behind.
+    explicit_bzero(field.data(), field.size());
+    return text;
 }
 
 }  // namespace accessgate

@@ -213,8 +213,8 @@ std::string password_hash_problem(std::string_view hash) {
             return "the password is not a crypt(3) hash";
     }
     if (!work_factor_bounded(hash)) {
-        return "the password hash asks for more work than a login check may take; set the "
-               "password again with \"accessgate-setup password\"";
+        return "the password hash is damaged or asks for more work than a login check may "
+               "take";
     }
     // crypt_checksalt looks only at the prefix; hashing once shows whether the parameters
     // are valid and the hash is complete (a truncated hash would never match anything).

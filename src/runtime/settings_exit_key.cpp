@@ -6,14 +6,17 @@ namespace accessgate {
 namespace {
 
 constexpr std::uint8_t kSpace = 32;
-constexpr std::uint8_t kDelete = 127;
+constexpr char32_t kDeleteCharacter = 0x7F;
 constexpr std::uint8_t kNoBreakSpace = 255;
 constexpr char kCaret = '^';
 
-// Control codes 1 to 31 and 127 have no glyph a terminal shows; caret notation names them.
-bool is_control(std::uint8_t code) {
-    return code < kSpace || code == kDelete;
-}
+// Control codes 1 to 31 have no glyph a terminal shows; caret notation names them. Code
+// 127 is named by its glyph, since that is the only way to type it (below).
+bool is_control(std::uint8_t code) { return code < kSpace; }
+
+const char* const kDeleteProblem =
+    "the exit key U+007F (Delete) can never be pressed: the Delete and Backspace keys both "
+    "reach the gate as Backspace; for code 127 use its glyph \"\u2302\"";
 
 std::string hex_code_point(char32_t c) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -41,6 +44,9 @@ ExitKeyReading read_exit_key(std::string_view utf8) {
     if (first->length != utf8.size()) {
         return {0, "the exit key " + quoted(utf8) + " must be exactly one character"};
     }
+    if (first->value == kDeleteCharacter) {
+        return {0, kDeleteProblem};
+    }
     const auto code = unicode_to_cp437(first->value);
     if (!code) {
         return {0, "the exit key " + quoted(utf8) + " (" + hex_code_point(first->value) +
@@ -56,7 +62,7 @@ ExitKeyReading read_exit_key_argument(std::string_view utf8) {
     if (utf8.size() == 2 && utf8[0] == kCaret) {
         const char c = utf8[1];
         if (c == '?') {
-            return {kDelete, {}};
+            return {0, kDeleteProblem};
         }
         const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
         // ^@ is code 0, ^A code 1, ... ^_ code 31.
@@ -69,9 +75,6 @@ ExitKeyReading read_exit_key_argument(std::string_view utf8) {
 
 std::string describe_exit_key(std::uint8_t code) {
     const std::string number = " (code " + std::to_string(code) + ")";
-    if (code == kDelete) {
-        return "^?" + number;
-    }
     if (is_control(code)) {
         return std::string{kCaret, static_cast<char>('@' + code)} + number;
     }

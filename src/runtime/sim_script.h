@@ -53,7 +53,8 @@ struct SimOptions {
 };
 
 // Runs a script; prints to `out`. Returns the runner's own exit status: 0 when the
-// script ran to its end, 2 for a script error, 3 for an idle that timed out.
+// script ran to its end, 2 for a script error, 3 for an idle that timed out, 4 when a
+// --frames or --wav file could not be written.
 int run_sim_script(std::istream& in, std::ostream& out, const SimOptions& options);
 
 }  // namespace accessgate

@@ -22,6 +22,8 @@ constexpr Periods kRunOnLimit = 600 * kInputClockHz;
 constexpr unsigned long kSimHashCost = 1;
 // The rendered speaker's volume, the default of the settings file.
 constexpr int kSimWavVolume = 30;
+// The runner's status when a --frames or --wav file could not be written.
+constexpr int kOutputFailed = 4;
 
 struct StopRun {};  // the script's end passed its limit with the program still running
 struct IdleTimeout {
@@ -178,7 +180,8 @@ private:
     std::size_t tones_printed_ = 0;
 };
 
-void write_frames(const std::string& path, const SimHost& host) {
+// Writes the presented frames; false when the file cannot be written.
+bool write_frames(const std::string& path, const SimHost& host) {
     std::ofstream file(path);
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (const SimFrame& frame : host.frames()) {
@@ -197,6 +200,8 @@ void write_frames(const std::string& path, const SimHost& host) {
             }
         }
     }
+    file.close();
+    return static_cast<bool>(file);
 }
 
 }  // namespace
@@ -242,11 +247,17 @@ int run_sim_script(std::istream& in, std::ostream& out, const SimOptions& option
             runner_status = 3;
         }
     }
-    if (options.frames_file) {
-        write_frames(*options.frames_file, host);
+    if (options.frames_file && !write_frames(*options.frames_file, host)) {
+        out << "error --frames: cannot write " << *options.frames_file << '\n';
+        runner_status = kOutputFailed;
     }
     if (options.wav_file) {
-        write_wav(*options.wav_file, host.speaker_log(), host.now(), kSimWavVolume);
+        try {
+            write_wav(*options.wav_file, host.speaker_log(), host.now(), kSimWavVolume);
+        } catch (const std::runtime_error& error) {
+            out << "error --wav: " << error.what() << '\n';
+            runner_status = kOutputFailed;
+        }
     }
     return runner_status;
 }

@@ -69,7 +69,7 @@ TEST(SettingsParse, ExitKeyCodes) {
         int code;
     } cases[] = {
         {"\"q\"", 'q'},       {"\"Q\"", 'Q'},       {"\"\\u0003\"", 3},  // Ctrl-C by value
-        {"\"\\u001F\"", 31},  {"\"\\u007F\"", 127}, {"\"\\u263A\"", 1},  // ☺, the glyph of code 1
+        {"\"\\u001F\"", 31},  {"\"\\u2302\"", 127}, {"\"\\u263A\"", 1},  // ☺, the glyph of code 1
         {"\"\\u00E9\"", 130},                                            // é
         {"\"\\u2588\"", 219},                                            // the full block
         {"\" \"", 32},        {"\"\\u00A0\"", 255},
@@ -117,6 +117,7 @@ TEST(SettingsParse, EveryFaultIsOneLineNamingTheFile) {
         {"exit key two characters", settings_text(hash, "\"qq\""),
          "the exit key \"qq\" must be exactly one character"},
         {"exit key code 0", settings_text(hash, "\"\\u0000\""), "can't be code 0"},
+        {"exit key Delete", settings_text(hash, "\"\\u007F\""), "can never be pressed"},
         {"exit key not in code page 437", settings_text(hash, "\"\\u20AC\""),
          "(U+20AC) is not in code page 437"},
         {"empty hash", settings_text(""), "the password hash is empty"},
