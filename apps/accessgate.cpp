@@ -47,8 +47,8 @@ int main() {
         return startup_failure(error.what());
     }
 
-    Machine machine(*host, GateSettings{PasswordVerifier(settings.password_hash),
-                                        settings.exit_key});
+    Machine machine(*host,
+                    GateSettings{PasswordVerifier(settings.password_hash), settings.exit_key});
     machine.switches = read_environment_switches(std::getenv);
     return run_program(machine);
 }

@@ -27,6 +27,8 @@ constexpr Periods periods_from_seconds(double seconds) {
 }
 
 // The clock tick count at a machine time: the number of clock-tick edges passed.
-constexpr std::int64_t clock_ticks_at(Periods t) { return t / kClockTickPeriods; }
+constexpr std::int64_t clock_ticks_at(Periods t) {
+    return t / kClockTickPeriods;
+}
 
 }  // namespace accessgate

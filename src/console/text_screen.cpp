@@ -11,7 +11,9 @@ namespace {
 constexpr std::uint8_t kBlank = ' ';
 }  // namespace
 
-TextScreen::TextScreen() { cells_.fill(Cell{kBlank, TextAttribute{}}); }
+TextScreen::TextScreen() {
+    cells_.fill(Cell{kBlank, TextAttribute{}});
+}
 
 void TextScreen::open_screen(int row, int column) {
     cursor_row_ = std::clamp(row, 1, kScreenRows);

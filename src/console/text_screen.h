@@ -33,7 +33,7 @@ struct Cell {
 };
 
 class TextScreen {
-public:
+  public:
     TextScreen();
 
     // Takes the display over as found: the cursor at (row, column). A cursor on row 25
@@ -74,7 +74,7 @@ public:
     // The screen as 25 lines of 80 code page 437 bytes (for tests and diagnostics).
     std::string to_string() const;
 
-private:
+  private:
     static int index(int row, int column) { return (row - 1) * kScreenColumns + (column - 1); }
     void scroll_window();
     void store(std::uint8_t code);

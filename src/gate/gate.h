@@ -22,7 +22,7 @@ inline constexpr std::int64_t kCrashPassPeriods = 2'386;
 }  // namespace gate_timing
 
 class Gate {
-public:
+  public:
     explicit Gate(Machine& machine) : machine_(machine), s_(machine) {}
 
     // Runs the state machine from Start until End.
@@ -42,7 +42,7 @@ public:
 
     const GateState& state() const { return state_; }
 
-private:
+  private:
     GateScreen wrong_entry();
     void lockout_tone(const Text& note, const Text& length);
 

@@ -12,13 +12,20 @@ constexpr int kFrameColour = 1;
 
 const char* to_string(GateScreen state) {
     switch (state) {
-        case GateScreen::start: return "start";
-        case GateScreen::prompt: return "prompt";
-        case GateScreen::notice: return "notice";
-        case GateScreen::granted: return "granted";
-        case GateScreen::lockout: return "lockout";
-        case GateScreen::fake_crash: return "fake_crash";
-        case GateScreen::end: return "end";
+        case GateScreen::start:
+            return "start";
+        case GateScreen::prompt:
+            return "prompt";
+        case GateScreen::notice:
+            return "notice";
+        case GateScreen::granted:
+            return "granted";
+        case GateScreen::lockout:
+            return "lockout";
+        case GateScreen::fake_crash:
+            return "fake_crash";
+        case GateScreen::end:
+            return "end";
     }
     return "?";
 }
@@ -27,13 +34,26 @@ void Gate::gate_start() {
     GateScreen state = GateScreen::start;
     while (state != GateScreen::end) {
         switch (state) {
-            case GateScreen::start: state = start_login(); break;
-            case GateScreen::prompt: state = login_prompt(); break;
-            case GateScreen::notice: state = wrong_entry_notice(); break;
-            case GateScreen::granted: state = show_access_granted(); break;
-            case GateScreen::lockout: state = run_lockout(); break;
-            case GateScreen::fake_crash: state = run_fake_crash(); break;
-            case GateScreen::end: break;
+            case GateScreen::start:
+                state = start_login();
+                break;
+            case GateScreen::prompt:
+                state = login_prompt();
+                break;
+            case GateScreen::notice:
+                state = wrong_entry_notice();
+                break;
+            case GateScreen::granted:
+                state = show_access_granted();
+                break;
+            case GateScreen::lockout:
+                state = run_lockout();
+                break;
+            case GateScreen::fake_crash:
+                state = run_fake_crash();
+                break;
+            case GateScreen::end:
+                break;
         }
     }
 }

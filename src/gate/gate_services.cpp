@@ -17,8 +17,8 @@ namespace {
 // The gate's source files, numbered like code segments: an error location is the
 // file's number times 65536 plus the line of the failing call.
 constexpr std::string_view kGateFiles[] = {
-    "gate_flow.cpp", "login_prompt.cpp", "wrong_entry_notice.cpp",
-    "access_granted.cpp", "lockout.cpp", "fake_crash.cpp",
+    "gate_flow.cpp",      "login_prompt.cpp", "wrong_entry_notice.cpp",
+    "access_granted.cpp", "lockout.cpp",      "fake_crash.cpp",
 };
 
 std::uint32_t location_of(const std::source_location& here) {

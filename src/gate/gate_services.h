@@ -16,7 +16,7 @@ namespace accessgate {
 class Machine;
 
 class GateServices {
-public:
+  public:
     using Here = std::source_location;
 
     explicit GateServices(Machine& machine) : m_(machine) {}
@@ -65,7 +65,7 @@ public:
     // the lockout and the fake crash screen).
     void wait_periods(std::int64_t periods, Here here = Here::current());
 
-private:
+  private:
     void enter(Here here);
     Machine& m_;
 };

@@ -14,7 +14,9 @@ KeyPress KeySource::next_key() {
     return *key;
 }
 
-std::optional<KeyPress> KeySource::take() { return host_.take_key(); }
+std::optional<KeyPress> KeySource::take() {
+    return host_.take_key();
+}
 
 Text poll_key(KeySource& keys) {
     const std::optional<KeyPress> key = keys.take();

@@ -12,7 +12,7 @@ class Host;
 class Waiter;
 
 class KeySource {
-public:
+  public:
     KeySource(Host& host, Waiter& waiter) : host_(host), waiter_(waiter) {}
 
     // Waits until a key is available and takes it. The wait sleeps in the host.
@@ -20,7 +20,7 @@ public:
     // Takes the next key if one is waiting.
     std::optional<KeyPress> take();
 
-private:
+  private:
     Host& host_;
     Waiter& waiter_;
 };

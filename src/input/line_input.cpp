@@ -17,11 +17,13 @@ constexpr std::uint8_t kEscape = 27;
 constexpr std::uint8_t kAsterisk = '*';
 constexpr std::uint8_t kLeftArrowScan = 75;
 
-bool is_blank(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool is_blank(std::uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
 
 // The editor of one line: echoes, erases, and keeps the cursor with the echo.
 class LineEditor {
-public:
+  public:
     LineEditor(TextScreen& screen, InputLine& line, bool masked)
         : screen_(screen), line_(line), masked_(masked) {}
 
@@ -43,7 +45,7 @@ public:
         return true;
     }
 
-private:
+  private:
     void append(std::uint8_t c) {
         if (line_.length == InputLine::kCapacity) {
             return;  // a full line ignores further characters silently

@@ -9,7 +9,7 @@
 namespace accessgate {
 
 class Text {
-public:
+  public:
     static constexpr std::size_t kMaxLength = 32750;
 
     Text() = default;
@@ -28,7 +28,7 @@ public:
 
     friend bool operator==(const Text& a, const Text& b) { return a.bytes_ == b.bytes_; }
 
-private:
+  private:
     std::string bytes_;
 };
 

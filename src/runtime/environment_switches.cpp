@@ -10,10 +10,13 @@ std::optional<bool> switch_value(const char* value) {
     }
     switch (std::toupper(static_cast<unsigned char>(value[0]))) {
         case 'Y':
-        case 'T': return true;
+        case 'T':
+            return true;
         case 'N':
-        case 'F': return false;
-        default: return std::nullopt;
+        case 'F':
+            return false;
+        default:
+            return std::nullopt;
     }
 }
 

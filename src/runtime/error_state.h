@@ -6,7 +6,7 @@
 namespace accessgate {
 
 class ErrorState {
-public:
+  public:
     // Records a real-number fault; only the first one counts until it is raised.
     void record_real_fault(int code) {
         if (pending_real_error_ == 0) {
@@ -27,7 +27,7 @@ public:
     // The gate's source line of the service call in progress, 0 when unknown.
     std::uint32_t call_location = 0;
 
-private:
+  private:
     std::uint8_t pending_real_error_ = 0;
 };
 

@@ -34,7 +34,7 @@ struct WakeOn {
 
 // The clock side of the machine: what the host's periodic timer drives.
 class ClockSide {
-public:
+  public:
     virtual ~ClockSide() = default;
     // One fast tick, whose nominal time is `at`. The host calls it at
     // first_tick + n * kFastTickPeriods, never concurrently with itself.
@@ -45,13 +45,13 @@ public:
 // which it happened.
 struct SpeakerChange {
     Periods at = 0;
-    bool on = false;              // the speaker's gate and data bits
-    std::uint16_t divisor = 0;    // the pitch while on; 36 or less sounds as silence
+    bool on = false;                    // the speaker's gate and data bits
+    std::uint16_t divisor = 0;          // the pitch while on; 36 or less sounds as silence
     std::uint32_t tone_fast_ticks = 0;  // the sound part's length when a queued tone begins
 };
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     // Machine time since the program started, in input-clock periods.

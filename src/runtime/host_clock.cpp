@@ -21,7 +21,8 @@ Periods HostClock::now() const {
 
 std::int64_t HostClock::monotonic_ns(Periods t) const {
     // Rounded up, so that a sleep to the deadline never wakes before machine time t.
-    const __int128 ns = (static_cast<__int128>(t) * kNsPerSecond + kInputClockHz - 1) / kInputClockHz;
+    const __int128 ns =
+        (static_cast<__int128>(t) * kNsPerSecond + kInputClockHz - 1) / kInputClockHz;
     return epoch_ns_ + static_cast<std::int64_t>(ns);
 }
 

@@ -11,7 +11,7 @@
 namespace accessgate {
 
 class HostClock {
-public:
+  public:
     // Machine time 0 is the moment of construction.
     HostClock();
     explicit HostClock(std::int64_t epoch_ns) : epoch_ns_(epoch_ns) {}
@@ -24,7 +24,7 @@ public:
 
     static std::int64_t monotonic_now_ns();
 
-private:
+  private:
     std::int64_t epoch_ns_;
 };
 

@@ -24,9 +24,8 @@ struct GateSettings {
 };
 
 class Machine {
-public:
-    Machine(Host& host, GateSettings settings)
-        : host(host), settings(std::move(settings)) {}
+  public:
+    Machine(Host& host, GateSettings settings) : host(host), settings(std::move(settings)) {}
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 

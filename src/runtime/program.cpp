@@ -34,8 +34,7 @@ int reported_code(Machine& m, int raised) {
 void report_and_end(Machine& m, int raised) {
     set_arithmetic_mode();
     const int code = reported_code(m, raised);
-    const std::uint32_t location =
-        code < error_code::kFirstInternal ? m.errors.call_location : 0;
+    const std::uint32_t location = code < error_code::kFirstInternal ? m.errors.call_location : 0;
     report_error(m, code, location);
     end_program(m);
 }

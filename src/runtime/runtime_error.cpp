@@ -7,6 +7,8 @@ namespace accessgate {
 RuntimeError::RuntimeError(int code)
     : std::runtime_error("run-time error " + std::to_string(code)), code_(code) {}
 
-void raise_error(int code) { throw RuntimeError(code); }
+void raise_error(int code) {
+    throw RuntimeError(code);
+}
 
 }  // namespace accessgate

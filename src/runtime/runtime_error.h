@@ -17,11 +17,11 @@ inline constexpr int kFirstInternal = 241;  // codes from here on carry no locat
 }  // namespace error_code
 
 class RuntimeError : public std::runtime_error {
-public:
+  public:
     explicit RuntimeError(int code);
     int code() const { return code_; }
 
-private:
+  private:
     int code_;
 };
 

@@ -12,7 +12,9 @@ constexpr char kCaret = '^';
 
 // Control codes 1 to 31 have no glyph a terminal shows; caret notation names them. Code
 // 127 is named by its glyph, since that is the only way to type it (below).
-bool is_control(std::uint8_t code) { return code < kSpace; }
+bool is_control(std::uint8_t code) {
+    return code < kSpace;
+}
 
 const char* const kDeleteProblem =
     "the exit key U+007F (Delete) can never be pressed: the Delete and Backspace keys both "

@@ -40,8 +40,8 @@ std::string settings_mode_problem(const std::filesystem::path& file, OwnerAndMod
         return folder_name + " " + foreign_owner(folder_stat.owner);
     }
     if ((folder_stat.mode & kWritableByOthers) != 0) {
-        const std::string problem =
-            folder_name + " can be changed by group or others (mode " + octal(folder_stat.mode) + ")";
+        const std::string problem = folder_name + " can be changed by group or others (mode " +
+                                    octal(folder_stat.mode) + ")";
         // A shared folder such as /tmp must stay writable: the file has to move instead.
         if ((folder_stat.mode & S_ISVTX) != 0) {
             return problem + "; keep the file in a folder of your own, such as " +

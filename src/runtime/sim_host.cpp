@@ -36,14 +36,18 @@ std::optional<KeyPress> SimHost::take_key() {
     return key;
 }
 
-WallTime SimHost::wall_clock() const { return advance_wall_time(wall_start_, now_); }
+WallTime SimHost::wall_clock() const {
+    return advance_wall_time(wall_start_, now_);
+}
 
 void SimHost::start_fast_timer(Periods first_tick, ClockSide& side) {
     clock_side_ = &side;
     next_tick_ = first_tick;
 }
 
-void SimHost::stop_fast_timer() { next_tick_ = kNever; }
+void SimHost::stop_fast_timer() {
+    next_tick_ = kNever;
+}
 
 void SimHost::present(const TextScreen& screen) {
     ++frames_presented_;

@@ -19,7 +19,7 @@ class SimHost;
 // Drives a simulated run from outside (the script runner): consulted at every
 // sleep, before virtual time moves.
 class SimDriver {
-public:
+  public:
     virtual ~SimDriver() = default;
     // Called at every sleep with the program's deadline and wake reasons; may type
     // keys, print, or end the run by throwing.
@@ -30,7 +30,7 @@ public:
 
 // A wait that nothing can ever end (a key wait with no keys and no driver).
 class SimDeadlock : public std::logic_error {
-public:
+  public:
     using std::logic_error::logic_error;
 };
 
@@ -43,7 +43,7 @@ struct SimFrame {
 };
 
 class SimHost : public Host {
-public:
+  public:
     SimHost() = default;
 
     Periods now() const override { return now_; }
@@ -69,7 +69,7 @@ public:
     std::size_t frames_presented() const { return frames_presented_; }
     bool display_closed() const { return display_closed_; }
 
-private:
+  private:
     Periods now_ = 0;
     Periods next_tick_ = kNever;
     ClockSide* clock_side_ = nullptr;

@@ -19,7 +19,7 @@ namespace accessgate {
 
 // A fault in the script itself; the runner exits with status 2.
 class ScriptError : public std::runtime_error {
-public:
+  public:
     ScriptError(int line, const std::string& message)
         : std::runtime_error("line " + std::to_string(line) + ": " + message) {}
 };
@@ -35,7 +35,7 @@ struct ScriptCommand {
 
 struct Script {
     std::string password = "letmein";  // code page 437 bytes
-    std::string exit_key = "q";       // code page 437 bytes; the loader checks it is one
+    std::string exit_key = "q";        // code page 437 bytes; the loader checks it is one
     WallTime date{};
     std::map<std::string, std::string> env;
     std::vector<ScriptCommand> commands;

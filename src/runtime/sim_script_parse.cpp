@@ -14,22 +14,39 @@ constexpr Periods kMaxRunPeriods = 24LL * 3600 * kInputClockHz;  // a day of vir
 
 const std::map<std::string, std::uint8_t>& extended_key_names() {
     static const std::map<std::string, std::uint8_t> names = {
-        {"Up", scan_code::kUp},         {"Down", scan_code::kDown},
-        {"Left", scan_code::kLeft},     {"Right", scan_code::kRight},
-        {"Home", scan_code::kHome},     {"End", scan_code::kEnd},
-        {"PgUp", scan_code::kPageUp},   {"PgDn", scan_code::kPageDown},
-        {"Ins", scan_code::kInsert},    {"Del", scan_code::kDelete},
-        {"F1", 59},  {"F2", 60},  {"F3", 61},  {"F4", 62},  {"F5", 63},  {"F6", 64},
-        {"F7", 65},  {"F8", 66},  {"F9", 67},  {"F10", 68}, {"F11", scan_code::kF11},
+        {"Up", scan_code::kUp},
+        {"Down", scan_code::kDown},
+        {"Left", scan_code::kLeft},
+        {"Right", scan_code::kRight},
+        {"Home", scan_code::kHome},
+        {"End", scan_code::kEnd},
+        {"PgUp", scan_code::kPageUp},
+        {"PgDn", scan_code::kPageDown},
+        {"Ins", scan_code::kInsert},
+        {"Del", scan_code::kDelete},
+        {"F1", 59},
+        {"F2", 60},
+        {"F3", 61},
+        {"F4", 62},
+        {"F5", 63},
+        {"F6", 64},
+        {"F7", 65},
+        {"F8", 66},
+        {"F9", 67},
+        {"F10", 68},
+        {"F11", scan_code::kF11},
         {"F12", scan_code::kF12},
     };
     return names;
 }
 
 int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -38,9 +55,9 @@ WallTime parse_date(const std::string& arg, int line) {
     char tail = 0;
     const int fields = std::sscanf(arg.c_str(), "%4d-%2d-%2d %2d:%2d:%2d.%2d%c", &t.year, &t.month,
                                    &t.day, &t.hour, &t.minute, &t.second, &t.hundredths, &tail);
-    const bool valid = fields == 7 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
-                       t.day <= 31 && t.hour <= 23 && t.minute <= 59 && t.second <= 59 &&
-                       t.hour >= 0 && t.minute >= 0 && t.second >= 0 && t.hundredths >= 0;
+    const bool valid = fields == 7 && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 &&
+                       t.hour <= 23 && t.minute <= 59 && t.second <= 59 && t.hour >= 0 &&
+                       t.minute >= 0 && t.second >= 0 && t.hundredths >= 0;
     if (!valid) {
         throw ScriptError(line, "date wants YYYY-MM-DD HH:MM:SS.CC");
     }
@@ -86,12 +103,24 @@ std::vector<std::uint8_t> unescape_script_text(const std::string& text, int line
             throw ScriptError(line, "backslash at the end of the text");
         }
         switch (text[i]) {
-            case 'r': bytes.push_back(13); break;
-            case 'n': bytes.push_back(10); break;
-            case 't': bytes.push_back(9); break;
-            case 'e': bytes.push_back(27); break;
-            case '\\': bytes.push_back('\\'); break;
-            case '"': bytes.push_back('"'); break;
+            case 'r':
+                bytes.push_back(13);
+                break;
+            case 'n':
+                bytes.push_back(10);
+                break;
+            case 't':
+                bytes.push_back(9);
+                break;
+            case 'e':
+                bytes.push_back(27);
+                break;
+            case '\\':
+                bytes.push_back('\\');
+                break;
+            case '"':
+                bytes.push_back('"');
+                break;
             case 'x': {
                 const int hi = i + 1 < text.size() ? hex_digit(text[i + 1]) : -1;
                 const int lo = i + 2 < text.size() ? hex_digit(text[i + 2]) : -1;
@@ -106,7 +135,8 @@ std::vector<std::uint8_t> unescape_script_text(const std::string& text, int line
                 i += 2;
                 break;
             }
-            default: throw ScriptError(line, std::string("unknown escape \\") + text[i]);
+            default:
+                throw ScriptError(line, std::string("unknown escape \\") + text[i]);
         }
     }
     return bytes;

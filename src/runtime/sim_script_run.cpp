@@ -50,7 +50,7 @@ std::string settings_toml(const Script& script) {
 }
 
 class ScriptDriver : public SimDriver {
-public:
+  public:
     ScriptDriver(const Script& script, std::ostream& out) : script_(script), out_(out) {}
 
     void attach(Machine& machine) { machine_ = &machine; }
@@ -110,7 +110,7 @@ public:
         }
     }
 
-private:
+  private:
     void execute(const ScriptCommand& command, SimHost& host) {
         switch (command.kind) {
             case ScriptCommand::Kind::type:
@@ -118,15 +118,24 @@ private:
                     host.type_key(key);
                 }
                 break;
-            case ScriptCommand::Kind::screen: print_screen(); break;
-            case ScriptCommand::Kind::attrs: print_attrs(); break;
-            case ScriptCommand::Kind::tones: print_tones(host); break;
+            case ScriptCommand::Kind::screen:
+                print_screen();
+                break;
+            case ScriptCommand::Kind::attrs:
+                print_attrs();
+                break;
+            case ScriptCommand::Kind::tones:
+                print_tones(host);
+                break;
             case ScriptCommand::Kind::sound:
                 out_ << "sound " << to_string(machine_->sound.mode()) << '\n';
                 break;
-            case ScriptCommand::Kind::fault: machine_->injected_fault = command.code; break;
+            case ScriptCommand::Kind::fault:
+                machine_->injected_fault = command.code;
+                break;
             case ScriptCommand::Kind::run:
-            case ScriptCommand::Kind::idle: break;
+            case ScriptCommand::Kind::idle:
+                break;
         }
     }
 
@@ -185,8 +194,8 @@ bool write_frames(const std::string& path, const SimHost& host) {
     std::ofstream file(path);
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (const SimFrame& frame : host.frames()) {
-        file << "frame " << frame.at << ' ' << frame.cursor_row << ' ' << frame.cursor_column
-             << ' ' << (frame.cursor_visible ? 1 : 0) << '\n';
+        file << "frame " << frame.at << ' ' << frame.cursor_row << ' ' << frame.cursor_column << ' '
+             << (frame.cursor_visible ? 1 : 0) << '\n';
         std::string row;
         for (std::size_t i = 0; i < frame.cells.size(); ++i) {
             const Cell& cell = frame.cells[i];
@@ -231,8 +240,8 @@ int run_sim_script(std::istream& in, std::ostream& out, const SimOptions& option
 
     int runner_status = 0;
     {
-        Machine machine(host, GateSettings{PasswordVerifier(settings->password_hash),
-                                           settings->exit_key});
+        Machine machine(
+            host, GateSettings{PasswordVerifier(settings->password_hash), settings->exit_key});
         driver.attach(machine);
         try {
             const int status = run_program(machine);

@@ -17,7 +17,7 @@ class TextScreen;
 inline constexpr Periods kFramePeriods = kInputClockHz / 60;
 
 class Waiter {
-public:
+  public:
     Waiter(Host& host, const TextScreen& screen) : host_(host), screen_(screen) {}
 
     Periods now() const { return host_.now(); }
@@ -32,7 +32,7 @@ public:
     // Sends a frame now if the screen changed since the last one.
     void present_now();
 
-private:
+  private:
     void present_paced(Periods deadline);
 
     Host& host_;

@@ -12,7 +12,9 @@ namespace accessgate {
 FastTimerThread::FastTimerThread(const HostClock& clock, std::function<void()> after_tick)
     : clock_(clock), after_tick_(std::move(after_tick)), thread_([this] { run(); }) {}
 
-FastTimerThread::~FastTimerThread() { shut_down(); }
+FastTimerThread::~FastTimerThread() {
+    shut_down();
+}
 
 void FastTimerThread::shut_down() {
     {

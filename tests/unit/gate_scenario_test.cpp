@@ -38,7 +38,8 @@ std::string wrong_entries(int n) {
 }
 
 TEST(GateScenario, FirstScreenIsTheFrameAndThePrompt) {
-    const SimRun run = simulate(std::string(kPreamble) + "idle\nscreen\nattrs\ntype abc\nidle\nscreen\n");
+    const SimRun run =
+        simulate(std::string(kPreamble) + "idle\nscreen\nattrs\ntype abc\nidle\nscreen\n");
     ASSERT_EQ(run.screens.size(), 2u) << run.output;
     expect_frame(run.screens[0], "first screen");
     EXPECT_EQ(run.screens[0].at(10, 25, 16), "ENTER PASSWORD? ");
@@ -57,8 +58,7 @@ TEST(GateScenario, FirstScreenIsTheFrameAndThePrompt) {
     ASSERT_EQ(rows.size(), 25u) << run.output;
     EXPECT_EQ(rows[0], blue_row);
     EXPECT_EQ(rows[24], blue_row);
-    EXPECT_EQ(rows[9].substr(48, 32), repeated("07", 16))
-        << "the prompt in light grey";
+    EXPECT_EQ(rows[9].substr(48, 32), repeated("07", 16)) << "the prompt in light grey";
     EXPECT_EQ(run.lines.back(), "still running");
 }
 
@@ -94,8 +94,9 @@ INSTANTIATE_TEST_SUITE_P(Gate, GrantedAfterWrongEntries, ::testing::Values(0, 1,
 
 TEST(GateScenario, GrantedScreenHoldsFortyLoopsWithTheClockReadOnce) {
     // Two seconds of pause: the time shown does not tick.
-    const SimRun run = simulate(std::string(kPreamble) +
-                                "idle\ntype letmein\\r\nrun 0.2\nscreen\nrun 1.5\nscreen\nrun 0.5\nscreen\n");
+    const SimRun run =
+        simulate(std::string(kPreamble) +
+                 "idle\ntype letmein\\r\nrun 0.2\nscreen\nrun 1.5\nscreen\nrun 0.5\nscreen\n");
     ASSERT_EQ(run.screens.size(), 3u) << run.output;
     EXPECT_EQ(run.screens[0].at(7, 18, 8), run.screens[1].at(7, 18, 8));
     EXPECT_EQ(run.screens[1].cursor, "2 1") << "the pause leaves the cursor on row 2";
@@ -104,7 +105,8 @@ TEST(GateScenario, GrantedScreenHoldsFortyLoopsWithTheClockReadOnce) {
 
 TEST(GateScenario, WrongEntryShowsNoticeBeepsAndAsksAgainOnTheSameScreen) {
     const SimRun run =
-        simulate(std::string(kPreamble) + "idle\ntones\ntype 12345678901234567890\\r\nrun 0.3\nscreen\ntones\n"
+        simulate(std::string(kPreamble) +
+                 "idle\ntones\ntype 12345678901234567890\\r\nrun 0.3\nscreen\ntones\n"
                  "idle\nscreen\ntones\n");
     ASSERT_EQ(run.screens.size(), 2u) << run.output;
     const SimScreen& notice = run.screens[0];
@@ -124,8 +126,8 @@ TEST(GateScenario, WrongEntryShowsNoticeBeepsAndAsksAgainOnTheSameScreen) {
 }
 
 TEST(GateScenario, NoticeComesThreeTimesThenTheFourthWrongEntryLocksOut) {
-    const SimRun run =
-        simulate(std::string(kPreamble) + "idle\n" + wrong_entries(3) + "tones\ntype wrong3\\r\nrun 0.5\nscreen\ntones\n");
+    const SimRun run = simulate(std::string(kPreamble) + "idle\n" + wrong_entries(3) +
+                                "tones\ntype wrong3\\r\nrun 0.5\nscreen\ntones\n");
     ASSERT_EQ(run.screens.size(), 1u) << run.output;
     EXPECT_EQ(run.lines_starting("tone ").size(), 3u) << "one beep for each of the first three";
     const SimScreen& flood = run.screens[0];
@@ -133,7 +135,8 @@ TEST(GateScenario, NoticeComesThreeTimesThenTheFourthWrongEntryLocksOut) {
 }
 
 TEST(GateScenario, LockoutFloodTauntWarningAndCountdown) {
-    std::string script = std::string(kPreamble) + "idle\n" + wrong_entries(3) + "tones\ntype wrong3\\r\n";
+    std::string script =
+        std::string(kPreamble) + "idle\n" + wrong_entries(3) + "tones\ntype wrong3\\r\n";
     script += "run 2\nscreen\nrun 2.5\nscreen\n";
     // Then sample every 50 ms through the countdown.
     for (int i = 0; i < 160; ++i) {
@@ -149,9 +152,9 @@ TEST(GateScenario, LockoutFloodTauntWarningAndCountdown) {
         EXPECT_EQ(flood.at(row, 1, 80), line + " ") << "flood row " << row;
     }
     EXPECT_TRUE(flood.row_blank(22));
-    EXPECT_EQ(flood.at(23, 1, 80), std::string(19, ' ') +
-                                       "AH AH AH, YOU DIDN'T SAY THE MAGIC WORD!!!" +
-                                       std::string(19, ' '));
+    EXPECT_EQ(
+        flood.at(23, 1, 80),
+        std::string(19, ' ') + "AH AH AH, YOU DIDN'T SAY THE MAGIC WORD!!!" + std::string(19, ' '));
     EXPECT_TRUE(flood.row_blank(24));
     EXPECT_TRUE(flood.row_blank(25));
 
@@ -187,8 +190,8 @@ TEST(GateScenario, LockoutFloodTauntWarningAndCountdown) {
             tone_lines.push_back(out_line);
         }
     }
-    const std::vector<std::string> expected = {" FIVE    ", " FOUR    ", " THREE   ", " TWO     ",
-                                               " ONE!!   ", "GOOD BYE "};
+    const std::vector<std::string> expected = {" FIVE    ", " FOUR    ", " THREE   ",
+                                               " TWO     ", " ONE!!   ", "GOOD BYE "};
     EXPECT_EQ(words, expected);
     // Tones are printed after the screen of the same step, so a tone that began before
     // its word shows up no later than that word's screen.
@@ -214,7 +217,8 @@ TEST(GateScenario, ExitKeyOnTheFakeCrashScreenRestartsTheLoginWithTheCounterAtOn
     EXPECT_EQ(fresh.at(10, 25, 16), "ENTER PASSWORD? ");
     for (int row = 2; row <= 24; ++row) {
         if (row != 10) {
-            EXPECT_EQ(fresh.at(row, 2, 78), std::string(78, ' ')) << "scattered text left on " << row;
+            EXPECT_EQ(fresh.at(row, 2, 78), std::string(78, ' '))
+                << "scattered text left on " << row;
         }
     }
     // Three more wrong entries bring the prompt back again, not the lockout.
@@ -230,7 +234,8 @@ TEST(GateScenario, ScriptEndsWhileRunning) {
 }
 
 TEST(GateScenario, IdleTimesOutDuringTheFakeCrashScreen) {
-    const SimRun run = simulate(std::string(kPreamble) + "idle\n" + wrong_entries(3) + "type wrong3\\r\nidle\n");
+    const SimRun run =
+        simulate(std::string(kPreamble) + "idle\n" + wrong_entries(3) + "type wrong3\\r\nidle\n");
     EXPECT_EQ(run.runner_status, 3);
     ASSERT_FALSE(run.lines_starting("error idle").empty()) << run.output;
 }

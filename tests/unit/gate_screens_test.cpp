@@ -14,7 +14,7 @@ namespace {
 const std::string kGarbage = "*#7$H*h@#(BU&>";
 
 class GateScreensTest : public ::testing::Test {
-protected:
+  protected:
     GateScreensTest() { machine.random.reset_random(); }
 
     void type(const std::string& keys) {
@@ -108,7 +108,7 @@ TEST_F(GateScreensTest, SecondFakeCrashContinuesTheRandomSequence) {
 
 // Types the exit key after a number of passes and checks the screen at every pass.
 class CrashWatcher : public SimDriver {
-public:
+  public:
     CrashWatcher(const TextScreen& screen, int passes) : screen_(screen), passes_(passes) {}
     void before_sleep(SimHost& host, Periods, WakeOn) override {
         if (++sleeps_ == passes_) {

@@ -14,7 +14,7 @@ namespace {
 
 // A screen and a key source on the simulated host, with keys typed in advance.
 class LineInputTest : public ::testing::Test {
-protected:
+  protected:
     void type(const std::string& text) {
         for (char c : text) {
             host.type_key(KeyPress{static_cast<std::uint8_t>(c), 0});
@@ -25,7 +25,8 @@ protected:
     // The login prompt's call, with the cursor at row 10, column 25.
     Text login_entry() {
         screen.move_cursor(10, 25);
-        return read_field(screen, keys, Text("ENTER PASSWORD? "), FieldOptions{.masked_echo = true});
+        return read_field(screen, keys, Text("ENTER PASSWORD? "),
+                          FieldOptions{.masked_echo = true});
     }
     Text plain_entry() { return read_field(screen, keys, std::nullopt, FieldOptions{}); }
 

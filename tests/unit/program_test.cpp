@@ -18,7 +18,8 @@ using testing::simulate;
 const char* const kPreamble = "settings letmein q\n";
 
 TEST(ErrorReport, InjectedFaultIsReportedWithTheGatesLocationAndExitsOne) {
-    const auto run = simulate(std::string(kPreamble) + "idle\nfault 5\ntype abc\\r\nrun 1\nscreen\n");
+    const auto run =
+        simulate(std::string(kPreamble) + "idle\nfault 5\ntype abc\\r\nrun 1\nscreen\n");
     ASSERT_EQ(run.screens.size(), 1u) << run.output;
     // The entry's line end left the cursor on row 11; the report starts a fresh row.
     const std::string report = run.screens[0].rows[11];
@@ -29,7 +30,8 @@ TEST(ErrorReport, InjectedFaultIsReportedWithTheGatesLocationAndExitsOne) {
 }
 
 TEST(ErrorReport, InternalCodesCarryNoLocation) {
-    const auto run = simulate(std::string(kPreamble) + "idle\nfault 241\ntype abc\\r\nrun 1\nscreen\n");
+    const auto run =
+        simulate(std::string(kPreamble) + "idle\nfault 241\ntype abc\\r\nrun 1\nscreen\n");
     ASSERT_EQ(run.screens.size(), 1u) << run.output;
     EXPECT_EQ(run.screens[0].rows[11], "Error 241" + std::string(70, ' ') + "\xDB");
     EXPECT_EQ(run.screens[0].cursor, "12 10") << "no line end after the report";
@@ -37,8 +39,9 @@ TEST(ErrorReport, InternalCodesCarryNoLocation) {
 
 TEST(ErrorReport, ReportOnTheBlackFakeCrashScreenIsLightGrey) {
     // Well inside the fake crash screen.
-    const std::string script = std::string(kPreamble) + "idle\ntype b1\\r\nidle\ntype b2\\r\nidle\ntype b3\\r\nidle\n"
-             "type b4\\r\nrun 20\nfault 6\nrun 1\nscreen\nattrs\n";
+    const std::string script = std::string(kPreamble) +
+                               "idle\ntype b1\\r\nidle\ntype b2\\r\nidle\ntype b3\\r\nidle\n"
+                               "type b4\\r\nrun 20\nfault 6\nrun 1\nscreen\nattrs\n";
     const auto run = simulate(script);
     ASSERT_EQ(run.screens.size(), 1u) << run.output;
     int report_row = 0;
@@ -84,8 +87,13 @@ TEST(ProgramExitStatus, StartupFailureOfTheSettingsEndsWithTwo) {
 }
 
 TEST(SimulatorScript, ScriptErrorsStopBeforeTheProgramRuns) {
-    const char* const bad[] = {"type \\q\n", "type \\x00\n", "key Space\n", "run x\n",
-                               "idle\ndate 2024-01-01 00:00:00.00\n", "bogus\n", "fault 0\n"};
+    const char* const bad[] = {"type \\q\n",
+                               "type \\x00\n",
+                               "key Space\n",
+                               "run x\n",
+                               "idle\ndate 2024-01-01 00:00:00.00\n",
+                               "bogus\n",
+                               "fault 0\n"};
     for (const char* script : bad) {
         const auto run = simulate(script);
         EXPECT_EQ(run.runner_status, 2) << script;

@@ -17,7 +17,9 @@ std::string row_text(const TextScreen& s, int row) {
     return out;
 }
 
-std::string bytes(int n, char c) { return std::string(static_cast<std::size_t>(n), c); }
+std::string bytes(int n, char c) {
+    return std::string(static_cast<std::size_t>(n), c);
+}
 
 int raised_code(const std::function<void()>& f) {
     try {
@@ -166,10 +168,15 @@ TEST(TextScreen, SetColourComposesAttributeBits) {
         int error;
     };
     const Case cases[] = {
-        {1, 0, 0x07, 0x01, 0},      {15, 0, 0x07, 0x0F, 0},   {0, 0, 0x07, 0x00, 0},
-        {16, 3, 0x07, 0xB0, 0},     {std::nullopt, 9, 0x07, 0x17, 0},
-        {32, std::nullopt, 0x07, 0x07, 5}, {-1, std::nullopt, 0x07, 0x07, 5},
-        {5, 20, 0x07, 0x05, 5},     {std::nullopt, 16, 0x17, 0x17, 5},
+        {1, 0, 0x07, 0x01, 0},
+        {15, 0, 0x07, 0x0F, 0},
+        {0, 0, 0x07, 0x00, 0},
+        {16, 3, 0x07, 0xB0, 0},
+        {std::nullopt, 9, 0x07, 0x17, 0},
+        {32, std::nullopt, 0x07, 0x07, 5},
+        {-1, std::nullopt, 0x07, 0x07, 5},
+        {5, 20, 0x07, 0x05, 5},
+        {std::nullopt, 16, 0x17, 0x17, 5},
         {7, std::nullopt, 0xF1, 0x77, 0},  // foreground 0-15 clears blink, keeps background
     };
     for (const auto& c : cases) {
