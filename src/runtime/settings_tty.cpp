@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "runtime/fd_output.h"
 #include "runtime/settings.h"
 
 namespace accessgate {
@@ -24,17 +25,9 @@ constexpr std::size_t kMaxLineBytes = 4096;
     throw std::system_error(errno, std::generic_category(), what);
 }
 
+// A prompt that can't be shown is no reason to stop.
 void write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put < 0) {
-            return;  // a prompt that can't be shown is no reason to stop
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
+    write_fully(fd, bytes);
 }
 
 // The terminal without echo while it lives; the line end is still echoed so that the

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/fd_output.h"
 #include "runtime/settings.h"
 
 namespace accessgate {
@@ -54,15 +55,8 @@ void make_folders(const std::filesystem::path& file, const std::filesystem::path
 }
 
 void write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put < 0) {
-            throw std::system_error(errno, std::generic_category());
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(put));
+    if (!write_fully(fd, bytes)) {
+        throw std::system_error(errno, std::generic_category());
     }
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "runtime/fd_output.h"
 #include "sound/audio_output.h"
 #include "sound/fast_timer_thread.h"
 
@@ -52,19 +53,7 @@ std::string environment(const char* name) {
 // Writes everything, waiting out a full terminal; gives up quietly when the
 // terminal is gone (the keyboard side then ends the program).
 void write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd out{fd, POLLOUT, 0};
-            poll(&out, 1, -1);
-        } else {
-            return;
-        }
-    }
+    write_fully(fd, bytes);
 }
 
 }  // namespace
