@@ -1,8 +1,9 @@
 // Running the simulator's script against the program on the simulated machine.
-#include <cstdio>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
+
+#include <toml++/toml.h>
 
 #include "console/cp437.h"
 #include "runtime/machine.h"
@@ -25,28 +26,34 @@ constexpr int kSimWavVolume = 30;
 // The runner's status when a --frames or --wav file could not be written.
 constexpr int kOutputFailed = 4;
 
+// Two upper-case hexadecimal digits of a byte.
+void append_hex(std::string& out, std::uint8_t byte) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
+}
+
 struct StopRun {};  // the script's end passed its limit with the program still running
 struct IdleTimeout {
     int line;
 };
 
-// The settings of the script as a settings file would hold them.
+// The settings of the script as a settings file would hold them; toml++ writes the
+// escapes. Control codes stand for themselves, as a settings file names them.
 std::string settings_toml(const Script& script) {
-    std::string toml = "password = \"" + hash_password(script.password, kSimHashCost) + "\"\n";
-    toml += "exit_key = \"";
-    char escape[16];
+    std::string exit_key;
     for (char byte : script.exit_key) {
         const auto code = static_cast<std::uint8_t>(byte);
-        const char32_t c = (code < 0x20 || code == 0x7F) ? code : cp437_to_unicode(code);
-        if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') {
-            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
-            toml += escape;
-        } else {
-            append_utf8(toml, c);
-        }
+        append_utf8(exit_key, (code < 0x20 || code == 0x7F) ? code : cp437_to_unicode(code));
     }
-    toml += "\"\n[sound]\noutput = \"off\"\n";
-    return toml;
+    const toml::table settings{
+        {"password", hash_password(script.password, kSimHashCost)},
+        {"exit_key", exit_key},
+        {"sound", toml::table{{"output", "off"}}},
+    };
+    std::ostringstream toml;
+    toml << settings;
+    return toml.str();
 }
 
 class ScriptDriver : public SimDriver {
@@ -155,13 +162,10 @@ class ScriptDriver : public SimDriver {
 
     void print_attrs() {
         const TextScreen& screen = machine_->screen;
-        static constexpr char kHex[] = "0123456789ABCDEF";
         std::string text;
         for (int row = 1; row <= kScreenRows; ++row) {
             for (int column = 1; column <= kScreenColumns; ++column) {
-                const std::uint8_t a = screen.cell(row, column).attribute.value;
-                text += kHex[a >> 4];
-                text += kHex[a & 15];
+                append_hex(text, screen.cell(row, column).attribute.value);
             }
             text += '\n';
         }
@@ -192,17 +196,14 @@ class ScriptDriver : public SimDriver {
 // Writes the presented frames; false when the file cannot be written.
 bool write_frames(const std::string& path, const SimHost& host) {
     std::ofstream file(path);
-    static constexpr char kHex[] = "0123456789ABCDEF";
     for (const SimFrame& frame : host.frames()) {
         file << "frame " << frame.at << ' ' << frame.cursor_row << ' ' << frame.cursor_column << ' '
              << (frame.cursor_visible ? 1 : 0) << '\n';
         std::string row;
         for (std::size_t i = 0; i < frame.cells.size(); ++i) {
             const Cell& cell = frame.cells[i];
-            row += kHex[cell.code >> 4];
-            row += kHex[cell.code & 15];
-            row += kHex[cell.attribute.value >> 4];
-            row += kHex[cell.attribute.value & 15];
+            append_hex(row, cell.code);
+            append_hex(row, cell.attribute.value);
             if ((i + 1) % kScreenColumns == 0) {
                 file << row << '\n';
                 row.clear();
