@@ -21,20 +21,18 @@ void Waiter::present_paced(Periods deadline) {
     const Periods t = host_.now();
     const bool frame_due = t - last_frame_at_ >= kFramePeriods;
     const bool long_wait = deadline == kNever || deadline - t > kFramePeriods;
-    if (frame_due || long_wait) {
-        if (screen_.version() != last_frame_version_) {
-            last_frame_at_ = t;
-        }
-        present_now();
+    if ((frame_due || long_wait) && present_now()) {
+        last_frame_at_ = t;
     }
 }
 
-void Waiter::present_now() {
+bool Waiter::present_now() {
     if (screen_.version() == last_frame_version_) {
-        return;
+        return false;
     }
     last_frame_version_ = screen_.version();
     host_.present(screen_);
+    return true;
 }
 
 }  // namespace accessgate

@@ -29,8 +29,8 @@ class Waiter {
     void wait_until(const std::function<bool()>& done, Periods deadline, WakeOn wake);
     void wait_until(Periods deadline) { wait_until(nullptr, deadline, WakeOn{}); }
 
-    // Sends a frame now if the screen changed since the last one.
-    void present_now();
+    // Sends a frame now if the screen changed since the last one; whether it did.
+    bool present_now();
 
   private:
     void present_paced(Periods deadline);

@@ -163,38 +163,34 @@ TEST(GateScenario, LockoutFloodTauntWarningAndCountdown) {
     EXPECT_EQ(warning.at(10, 15, 50), "THIS SYSTEM WILL CRASH IN APPROXIMATELY  5 SECONDS");
     EXPECT_EQ(warning.at(2, 2, 78), std::string(78, ' '));
 
-    // The countdown words in order at row 11, column 36, each after its own tone.
+    // The countdown words in order at row 11, column 36, each after its own tone. Walk
+    // the output in order: tone lines and screens interleave.
     std::vector<std::string> words;
     std::vector<std::size_t> tones_before_word;
-    std::size_t tones_seen = 0;
-    std::size_t screen_index = 2;
-    // Walk the output in order: tone lines and screens interleave.
+    std::vector<std::string> tone_lines;
     std::istringstream lines(run.output);
     std::string out_line;
-    int screens_seen = 0;
-    std::vector<std::string> tone_lines;
+    std::size_t screens_seen = 0;
     while (std::getline(lines, out_line)) {
         if (out_line.rfind("cursor ", 0) == 0) {
             ++screens_seen;
             if (screens_seen <= 2) {
                 continue;
             }
-            const SimScreen& s = run.screens[screen_index++];
-            const std::string word = s.at(11, 36, 9);
+            const std::string word = run.screens[screens_seen - 1].at(11, 36, 9);
             if (word != std::string(9, ' ') && (words.empty() || words.back() != word)) {
                 words.push_back(word);
-                tones_before_word.push_back(tones_seen);
+                tones_before_word.push_back(tone_lines.size());
             }
         } else if (out_line.rfind("tone ", 0) == 0 && screens_seen >= 2) {
-            ++tones_seen;
             tone_lines.push_back(out_line);
         }
     }
     const std::vector<std::string> expected = {" FIVE    ", " FOUR    ", " THREE   ",
                                                " TWO     ", " ONE!!   ", "GOOD BYE "};
     EXPECT_EQ(words, expected);
-    // Tones are printed after the screen of the same step, so a tone that began before
-    // its word shows up no later than that word's screen.
+    // Each step prints its tones before its screen, so a tone that began before its word
+    // is counted at that word's first screen, and the next tone not yet.
     EXPECT_EQ(tones_before_word, (std::vector<std::size_t>{1, 2, 3, 4, 5, 5}));
     ASSERT_EQ(tone_lines.size(), 5u) << run.output;
     EXPECT_NE(tone_lines[0].find(" 1355 21"), std::string::npos) << tone_lines[0];
