@@ -67,38 +67,26 @@ int fixed_places(const Decimal& d) {
 
 std::string fixed_form(const Decimal& d) {
     const int significant = static_cast<int>(d.digits.size());
-    // Built by appending: GCC 12 at -O3 warns falsely about operator+ on strings.
-    std::string out;
     if (d.exponent < 0) {
-        out.push_back('.');
-        out.append(static_cast<std::size_t>(-d.exponent - 1), '0');
-        out.append(d.digits);
-        return out;
+        return "." + std::string(static_cast<std::size_t>(-d.exponent - 1), '0') + d.digits;
     }
     const int whole = d.exponent + 1;
     if (significant <= whole) {
-        out.append(d.digits);
-        out.append(static_cast<std::size_t>(whole - significant), '0');
-        return out;
+        return d.digits + std::string(static_cast<std::size_t>(whole - significant), '0');
     }
     const auto split = static_cast<std::size_t>(whole);
-    out.append(d.digits, 0, split);
-    out.push_back('.');
-    out.append(d.digits, split);
-    return out;
+    return d.digits.substr(0, split) + "." + d.digits.substr(split);
 }
 
 std::string exponent_form(const Decimal& d) {
     std::string out = d.digits.substr(0, 1);
     if (d.digits.size() > 1) {
-        out.push_back('.');
-        out.append(d.digits, 1);
+        out += "." + d.digits.substr(1);
     }
     char exponent[16];
     std::snprintf(exponent, sizeof exponent, "E%c%02d", d.exponent < 0 ? '-' : '+',
                   std::abs(d.exponent));
-    out.append(exponent);
-    return out;
+    return out + exponent;
 }
 
 std::string magnitude_text(Extended magnitude) {
@@ -115,18 +103,15 @@ std::string magnitude_text(Extended magnitude) {
 }  // namespace
 
 Text number_text(Extended x) {
-    std::string text(1, std::signbit(x) ? '-' : ' ');
-    text += magnitude_text(std::fabs(x));
-    return Text(text);
+    const char sign = std::signbit(x) ? '-' : ' ';
+    return Text(sign + magnitude_text(std::fabs(x)));
 }
 
 std::string plain_number_text(std::int64_t n) {
     // The magnitude in unsigned arithmetic, so the most negative value has one too.
     const std::uint64_t magnitude =
         n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-    std::string text(1, n < 0 ? '-' : ' ');
-    text += std::to_string(magnitude);
-    return text;
+    return (n < 0 ? "-" : " ") + std::to_string(magnitude);
 }
 
 }  // namespace accessgate
