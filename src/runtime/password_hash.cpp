@@ -66,8 +66,11 @@ bool work_factor_bounded(std::string_view hash) {
                std::isdigit(static_cast<unsigned char>(cost[1])) &&
                (cost[0] - '0') * 10 + (cost[1] - '0') <= kMaxBcryptCost;
     }
-    if (hash.starts_with("$6$rounds=") || hash.starts_with("$5$rounds=")) {
-        const std::string_view digits = parameters_of(hash, "$6$rounds=");
+    for (const std::string_view prefix : {"$6$rounds=", "$5$rounds="}) {
+        if (!hash.starts_with(prefix)) {
+            continue;
+        }
+        const std::string_view digits = parameters_of(hash, prefix);
         if (digits.empty() || digits.size() > 9) {
             return false;
         }
