@@ -13,7 +13,11 @@
 set -u
 
 TMUX_TEST_NAME="${TMUX_TEST_NAME:-$(basename "$0" .sh)}"
-TMUX_SOCKET="accessgate-${TMUX_TEST_NAME}-$$"
+# Every server start takes a socket name of its own: a killed server can still hold
+# its socket for a moment, and a new client on the same name would reach the dying one.
+TMUX_SOCKET_BASE="accessgate-${TMUX_TEST_NAME}-$$"
+TMUX_SERVERS=0
+TMUX_SOCKET="$TMUX_SOCKET_BASE-$TMUX_SERVERS"
 TMUX_WORK="$(mktemp -d "${TMPDIR:-/tmp}/accessgate-tmux.XXXXXX")"
 TMUX_CONF="$TMUX_WORK/tmux.conf"
 TMUX_PANE_TARGET="test:0.0"
@@ -35,7 +39,10 @@ pass() {
 }
 
 tmux_stop() {
-    tmux_cmd kill-server >/dev/null 2>&1 || true
+    local n
+    for n in $(seq 0 "$TMUX_SERVERS"); do
+        TMUX_SOCKET="$TMUX_SOCKET_BASE-$n" tmux_cmd kill-server >/dev/null 2>&1 || true
+    done
     rm -rf "$TMUX_WORK"
 }
 trap tmux_stop EXIT
@@ -205,9 +212,12 @@ CONF
 }
 
 # tmux_restart COMMAND: ends this test's tmux server and starts COMMAND in a new one,
-# as tmux_start does: a fresh pane that nothing has drawn on yet.
+# as tmux_start does: a fresh pane that nothing has drawn on yet. The new server gets a
+# new socket, so it never meets the old one while that is still shutting down.
 tmux_restart() {
     tmux_cmd kill-server >/dev/null 2>&1 || true
+    TMUX_SERVERS=$((TMUX_SERVERS + 1))
+    TMUX_SOCKET="$TMUX_SOCKET_BASE-$TMUX_SERVERS"
     TMUX_PANE_TARGET="test:0.0"
     tmux_start "$1"
 }
