@@ -5,19 +5,42 @@
 #include <memory>
 #include <optional>
 
-#include "runtime/environment_switches.h"
-#include "runtime/host_error.h"
-#include "runtime/machine.h"
-#include "runtime/program.h"
-#include "runtime/settings.h"
-#include "runtime/terminal_host.h"
-#include "runtime/tty_signals.h"
+#include "gate/machine.h"
+#include "machine/environment_switches.h"
+#include "machine/host_error.h"
+#include "program/program.h"
+#include "settings/settings.h"
+#include "terminal/terminal_host.h"
+#include "terminal/tty_signals.h"
 
 namespace {
 
 int startup_failure(const std::string& message) {
     std::cerr << "accessgate: " << message << '\n';
     return accessgate::exit_status::kStartupFailure;
+}
+
+// The [sound] table as the terminal host takes it.
+accessgate::TerminalHostOptions terminal_host_options(const accessgate::SoundSettings& sound) {
+    using accessgate::SoundSettings;
+    using Speaker = accessgate::TerminalHostOptions::Speaker;
+    accessgate::TerminalHostOptions options;
+    switch (sound.output) {
+        case SoundSettings::Output::automatic:
+            options.speaker = Speaker::automatic;
+            break;
+        case SoundSettings::Output::audio:
+            options.speaker = Speaker::audio;
+            break;
+        case SoundSettings::Output::bell:
+            options.speaker = Speaker::bell;
+            break;
+        case SoundSettings::Output::off:
+            options.speaker = Speaker::off;
+            break;
+    }
+    options.volume = sound.volume;
+    return options;
 }
 
 }  // namespace
@@ -42,13 +65,13 @@ int main() {
 
     std::unique_ptr<TerminalHost> host;
     try {
-        host = TerminalHost::open(TerminalHostOptions{settings.sound});
+        host = TerminalHost::open(terminal_host_options(settings.sound));
     } catch (const HostError& error) {
         return startup_failure(error.what());
     }
 
-    Machine machine(*host,
-                    GateSettings{PasswordVerifier(settings.password_hash), settings.exit_key});
+    Machine machine(*host, GateSettings{std::make_unique<PasswordVerifier>(settings.password_hash),
+                                        settings.exit_key});
     machine.switches = read_environment_switches(std::getenv);
     return run_program(machine);
 }

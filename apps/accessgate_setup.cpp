@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/settings_setup.h"
+#include "settings/settings_setup.h"
 
 int main(int argc, char** argv) {
     using namespace accessgate;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "runtime/sim_script.h"
+#include "program/sim_script_run.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "input/text.h"
-#include "runtime/password_hash.h"
+#include "machine/text.h"
+#include "settings/password_hash.h"
 
 namespace accessgate {
 namespace {

@@ -3,11 +3,11 @@
 
 #include <vector>
 
+#include "audio/square_synth.h"
 #include "console/text_screen.h"
-#include "runtime/host.h"
-#include "runtime/waiter.h"
+#include "console/waiter.h"
+#include "machine/host.h"
 #include "sound/sound.h"
-#include "sound/square_synth.h"
 
 namespace accessgate {
 namespace {

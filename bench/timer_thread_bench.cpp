@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/host_clock.h"
-#include "sound/fast_timer_thread.h"
+#include "audio/fast_timer_thread.h"
+#include "machine/host_clock.h"
 
 namespace accessgate {
 namespace {

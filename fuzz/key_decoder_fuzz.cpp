@@ -20,8 +20,8 @@
 
 #include "console/cp437.h"
 #include "fuzz_bytes.h"
-#include "input/key_decoder.h"
-#include "input/terminal_keys.h"
+#include "terminal/key_decoder.h"
+#include "terminal/terminal_keys.h"
 
 namespace {
 

@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "console/text_screen.h"
+#include "console/waiter.h"
 #include "fuzz_bytes.h"
 #include "input/key_source.h"
 #include "input/line_input.h"
-#include "runtime/sim_host.h"
-#include "runtime/waiter.h"
 #include "screen_model.h"
+#include "sim/sim_host.h"
 
 namespace {
 

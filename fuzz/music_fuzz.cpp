@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "console/text_screen.h"
+#include "console/waiter.h"
 #include "fuzz_bytes.h"
-#include "runtime/runtime_error.h"
-#include "runtime/sim_host.h"
-#include "runtime/waiter.h"
+#include "machine/runtime_error.h"
+#include "sim/sim_host.h"
 #include "sound/music_player.h"
 #include "sound/sound.h"
 

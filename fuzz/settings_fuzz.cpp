@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "fuzz_bytes.h"
-#include "runtime/password_hash.h"
-#include "runtime/settings.h"
+#include "settings/password_hash.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "console/text_screen.h"
 #include "fuzz_bytes.h"
-#include "runtime/runtime_error.h"
+#include "machine/runtime_error.h"
 #include "screen_model.h"
 
 namespace {

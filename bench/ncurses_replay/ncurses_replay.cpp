@@ -18,8 +18,8 @@
 #include <unistd.h>
 
 #include "console/cp437.h"
-#include "console/terminal_colours.h"
 #include "replay_frames.h"
+#include "terminal/terminal_colours.h"
 
 // curses.h defines macros with common names: include it after everything else.
 #define NCURSES_WIDECHAR 1

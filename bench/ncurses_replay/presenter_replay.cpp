@@ -8,10 +8,10 @@
 #include <iostream>
 #include <string>
 
-#include "console/terminal_caps.h"
-#include "console/terminal_colours.h"
-#include "console/terminal_presenter.h"
 #include "replay_frames.h"
+#include "terminal/terminal_caps.h"
+#include "terminal/terminal_colours.h"
+#include "terminal/terminal_presenter.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The date and time texts of the access-granted screen, from one reading of the clock.
 // Every number is two digits, tens then units, with a leading 0 below 10.
-#include "input/text.h"
-#include "runtime/host.h"
+#include "machine/host.h"
+#include "machine/text.h"
 
 namespace accessgate {
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "clock/real_number.h"
-#include "input/text.h"
+#include "machine/text.h"
 
 namespace accessgate {
 

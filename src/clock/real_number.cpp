@@ -3,7 +3,7 @@
 #include <cfenv>
 #include <cmath>
 
-#include "runtime/runtime_error.h"
+#include "machine/runtime_error.h"
 
 namespace accessgate {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "runtime/error_state.h"
+#include "machine/error_state.h"
 
 namespace accessgate {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "runtime/runtime_error.h"
+#include "machine/runtime_error.h"
 
 namespace accessgate {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "input/text.h"
+#include "machine/text.h"
 
 namespace accessgate {
 

@@ -1,7 +1,7 @@
 // The fake crash screen: garbage scattered at random places until the exit key.
 #include "gate/gate.h"
 
-#include "runtime/machine.h"
+#include "gate/machine.h"
 
 namespace accessgate {
 

@@ -1,7 +1,7 @@
 // The state machine, the frame and the pause.
 #include "gate/gate.h"
 
-#include "runtime/machine.h"
+#include "gate/machine.h"
 
 namespace accessgate {
 

@@ -5,10 +5,10 @@
 #include "clock/date_time_text.h"
 #include "clock/floor_and_whole.h"
 #include "clock/number_text.h"
+#include "gate/machine.h"
 #include "input/key_source.h"
 #include "input/line_input.h"
-#include "runtime/machine.h"
-#include "runtime/runtime_error.h"
+#include "machine/runtime_error.h"
 
 namespace accessgate {
 
@@ -105,7 +105,7 @@ std::strong_ordering GateServices::compare_text(const Text& a, const Text& b, He
 
 bool GateServices::matches_expected_password(const Text& entry, Here here) {
     enter(here);
-    return m_.settings.expected_password.matches(entry);
+    return m_.settings.expected_password->matches(entry);
 }
 
 void GateServices::beep(Here here) {

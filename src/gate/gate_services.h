@@ -9,7 +9,7 @@
 #include <source_location>
 
 #include "clock/real_number.h"
-#include "input/text.h"
+#include "machine/text.h"
 
 namespace accessgate {
 

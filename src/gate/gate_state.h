@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "clock/real_number.h"
-#include "input/text.h"
+#include "machine/text.h"
 
 namespace accessgate {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "runtime/host.h"
-#include "runtime/waiter.h"
+#include "console/waiter.h"
+#include "machine/host.h"
 
 namespace accessgate {
 

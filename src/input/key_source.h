@@ -3,8 +3,8 @@
 // each, in typing order, by next_key (which waits) or poll_key (which does not).
 #include <optional>
 
-#include "input/key_press.h"
-#include "input/text.h"
+#include "machine/key_press.h"
+#include "machine/text.h"
 
 namespace accessgate {
 

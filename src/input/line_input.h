@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "input/text.h"
+#include "machine/text.h"
 
 namespace accessgate {
 

@@ -1,6 +1,6 @@
 // The warning tone and the wait on the clock tick count.
-#include "runtime/runtime_error.h"
-#include "runtime/waiter.h"
+#include "console/waiter.h"
+#include "machine/runtime_error.h"
 #include "sound/sound.h"
 
 namespace accessgate {

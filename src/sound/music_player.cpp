@@ -1,7 +1,7 @@
 #include "sound/music_player.h"
 
-#include "runtime/runtime_error.h"
-#include "runtime/waiter.h"
+#include "console/waiter.h"
+#include "machine/runtime_error.h"
 #include "sound/sound.h"
 
 namespace accessgate {

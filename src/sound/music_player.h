@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "input/text.h"
+#include "machine/text.h"
 
 namespace accessgate {
 

@@ -1,6 +1,6 @@
 #include "sound/sound.h"
 
-#include "runtime/waiter.h"
+#include "console/waiter.h"
 
 namespace accessgate {
 

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <mutex>
 
-#include "clock/machine_time.h"
-#include "runtime/host.h"
+#include "machine/host.h"
+#include "machine/machine_time.h"
 #include "sound/tone_queue.h"
 
 namespace accessgate {

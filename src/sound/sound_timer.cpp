@@ -1,6 +1,6 @@
 // The timer modes: installing the fast rate at a clock-tick edge, restoring the
 // normal rate, and the waits of the program's start and end.
-#include "runtime/waiter.h"
+#include "console/waiter.h"
 #include "sound/sound.h"
 
 namespace accessgate {

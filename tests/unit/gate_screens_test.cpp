@@ -4,9 +4,9 @@
 #include <string>
 
 #include "gate/gate.h"
-#include "runtime/machine.h"
-#include "runtime/password_hash.h"
-#include "runtime/sim_host.h"
+#include "gate/machine.h"
+#include "settings/password_hash.h"
+#include "sim/sim_host.h"
 
 namespace accessgate {
 namespace {
@@ -38,7 +38,8 @@ class GateScreensTest : public ::testing::Test {
     }
 
     SimHost host;
-    Machine machine{host, GateSettings{PasswordVerifier(hash_password("letmein", 1)), 'q'}};
+    Machine machine{
+        host, GateSettings{std::make_unique<PasswordVerifier>(hash_password("letmein", 1)), 'q'}};
     Gate gate{machine};
 };
 

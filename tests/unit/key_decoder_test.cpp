@@ -1,5 +1,5 @@
 // The key decoder: bytes in, PC keys out, time told explicitly.
-#include "input/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "console/text_screen.h"
+#include "console/waiter.h"
 #include "input/key_source.h"
-#include "runtime/sim_host.h"
-#include "runtime/waiter.h"
+#include "sim/sim_host.h"
 
 namespace accessgate {
 namespace {

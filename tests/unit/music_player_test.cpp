@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/runtime_error.h"
+#include "machine/runtime_error.h"
 #include "sound_test_rig.h"
 
 namespace accessgate {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "console/terminal_caps.h"
-#include "console/terminal_presenter.h"
+#include "terminal/terminal_caps.h"
+#include "terminal/terminal_presenter.h"
 #include "terminal_test_emulator.h"
 
 namespace accessgate {

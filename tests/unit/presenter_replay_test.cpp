@@ -6,8 +6,8 @@
 #include <random>
 #include <string>
 
-#include "console/terminal_caps.h"
-#include "console/terminal_presenter.h"
+#include "terminal/terminal_caps.h"
+#include "terminal/terminal_presenter.h"
 #include "terminal_test_emulator.h"
 
 namespace accessgate {

@@ -1,13 +1,13 @@
 // The run-time frame: error reports, exit statuses and the end of the program.
-#include "runtime/program.h"
+#include "program/program.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "runtime/machine.h"
-#include "runtime/password_hash.h"
-#include "runtime/sim_host.h"
+#include "gate/machine.h"
+#include "settings/password_hash.h"
+#include "sim/sim_host.h"
 #include "sim_run.h"
 
 namespace accessgate {
@@ -71,7 +71,8 @@ TEST(ErrorReport, ReportAtTheFootScrollsTheWindow) {
 
 TEST(ErrorReport, WaitsForQueuedTonesAndEndsWithTheSpeakerOff) {
     SimHost host;
-    Machine machine(host, GateSettings{PasswordVerifier(hash_password("letmein", 1)), 'q'});
+    Machine machine(
+        host, GateSettings{std::make_unique<PasswordVerifier>(hash_password("letmein", 1)), 'q'});
     machine.sound.reset_sound();
     ASSERT_TRUE(machine.sound.queue_tone(1492, 500, 20));
     const Periods queued_at = host.now();

@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "runtime/settings.h"
-#include "runtime/settings_modes.h"
+#include "settings/settings.h"
+#include "settings/settings_modes.h"
 #include "settings_test_support.h"
 
 namespace accessgate {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "runtime/settings.h"
+#include "settings/settings.h"
 #include "settings_test_support.h"
 
 namespace accessgate {

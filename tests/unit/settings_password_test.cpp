@@ -10,7 +10,7 @@
 
 #include "console/cp437.h"
 #include "input/line_input.h"
-#include "runtime/settings.h"
+#include "settings/settings.h"
 #include "settings_test_support.h"
 
 namespace accessgate {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/password_hash.h"
+#include "settings/password_hash.h"
 
 namespace accessgate::settings_testing {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/settings.h"
+#include "settings/settings.h"
 #include "settings_test_support.h"
 
 namespace accessgate {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "runtime/settings.h"
-#include "runtime/settings_setup.h"
+#include "settings/settings.h"
+#include "settings/settings_setup.h"
 #include "settings_test_support.h"
 #include "version.h"
 

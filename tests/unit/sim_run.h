@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "runtime/sim_script.h"
+#include "program/sim_script_run.h"
 
 namespace accessgate::testing {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "console/text_screen.h"
-#include "runtime/sim_host.h"
-#include "runtime/waiter.h"
+#include "console/waiter.h"
+#include "sim/sim_host.h"
 #include "sound/sound.h"
 
 namespace accessgate::testing_sound {

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "runtime/runtime_error.h"
+#include "machine/runtime_error.h"
 #include "sound_test_rig.h"
 
 namespace accessgate {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "sound/square_synth.h"
-#include "sound/wav_writer.h"
+#include "audio/square_synth.h"
+#include "audio/wav_writer.h"
 #include "sound_test_rig.h"
 
 namespace accessgate {

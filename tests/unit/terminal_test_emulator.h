@@ -93,8 +93,8 @@ class TerminalEmulator {
 
 }  // namespace accessgate::testing
 
-#include "console/terminal_colours.h"
 #include "console/text_screen.h"
+#include "terminal/terminal_colours.h"
 
 namespace accessgate::testing {
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "runtime/tty_mode.h"
-#include "runtime/tty_signals.h"
+#include "terminal/tty_mode.h"
+#include "terminal/tty_signals.h"
 
 namespace accessgate {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "runtime/runtime_error.h"
+#include "machine/runtime_error.h"
 
 namespace accessgate {
 namespace {

@@ -1,0 +1,170 @@
+#include "audio/square_synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace accessgate {
+
+namespace {
+
+constexpr std::uint16_t kSilenceDivisor = 36;
+// The wave's peak at volume 100. A band-limited square overshoots by up to 4 / pi
+// (a high tone keeps only its fundamental) and a little more at its start, which
+// still fits in 16 bits.
+constexpr double kFullScale = 24'000.0;
+// Corner of the DC-blocking high-pass, far below any tone.
+constexpr double kHighPassHz = 5.0;
+const double kHighPassPole = 1.0 - 2.0 * std::numbers::pi * kHighPassHz / SquareSynth::kSampleRate;
+
+bool audible(const SpeakerChange& change) {
+    // At or above half the sample rate a tone cannot be rendered: silence.
+    return change.on && change.divisor > kSilenceDivisor &&
+           kInputClockHz < static_cast<Periods>(change.divisor) * (SquareSynth::kSampleRate / 2);
+}
+
+}  // namespace
+
+SquareSynth::SquareSynth(int volume)
+    : amplitude_(kFullScale * std::clamp(volume, 0, 100) / 100.0),
+      deltas_(static_cast<std::size_t>(kChunk + kTail), 0.0) {}
+
+double SquareSynth::sample_position(Periods t) {
+    const __int128 scaled = static_cast<__int128>(t) * kSampleRate;
+    const auto whole = static_cast<std::int64_t>(scaled / kInputClockHz);
+    const auto rest = static_cast<double>(scaled % kInputClockHz);
+    return static_cast<double>(whole) + rest / static_cast<double>(kInputClockHz);
+}
+
+double SquareSynth::relative_position(Periods t) const {
+    const __int128 scaled = static_cast<__int128>(t) * kSampleRate -
+                            static_cast<__int128>(next_sample_) * kInputClockHz;
+    return static_cast<double>(scaled) / static_cast<double>(kInputClockHz);
+}
+
+bool SquareSynth::push(const SpeakerChange& change) {
+    if (pending_count_ == kMaxPending) {
+        return false;
+    }
+    pending_[(pending_head_ + pending_count_) % kMaxPending] = change;
+    ++pending_count_;
+    return true;
+}
+
+void SquareSynth::pop_front() {
+    pending_head_ = (pending_head_ + 1) % kMaxPending;
+    --pending_count_;
+}
+
+bool SquareSynth::settled() const {
+    return !audible_ && pending_count_ == 0 && samples_since_step_ >= kTail;
+}
+
+void SquareSynth::render(std::span<std::int16_t> out) {
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const int length = static_cast<int>(std::min<std::size_t>(kChunk, out.size() - done));
+        render_chunk(out.data() + done, length);
+        done += static_cast<std::size_t>(length);
+    }
+}
+
+void SquareSynth::render_chunk(std::int16_t* out, int length) {
+    const auto end = static_cast<double>(length);
+    double t = 0.0;
+    while (pending_count_ > 0) {
+        const double at = relative_position(front().at);
+        if (at >= end) {
+            break;
+        }
+        const double when = std::max(at, t);
+        generate_edges(t, when);
+        apply(front(), when);
+        pop_front();
+        t = when;
+    }
+    generate_edges(t, end);
+
+    for (int i = 0; i < length; ++i) {
+        integral_ += deltas_[static_cast<std::size_t>(i)];
+        // One-pole DC blocker: y[n] = x[n] - x[n-1] + p * y[n-1].
+        highpass_out_ = integral_ - highpass_in_ + kHighPassPole * highpass_out_;
+        highpass_in_ = integral_;
+        const double sample = std::round(highpass_out_ * amplitude_);
+        out[i] = static_cast<std::int16_t>(std::clamp(sample, -32768.0, 32767.0));
+    }
+    std::copy(deltas_.begin() + length, deltas_.begin() + length + kTail, deltas_.begin());
+    std::fill(deltas_.begin() + kTail, deltas_.end(), 0.0);
+    next_sample_ += length;
+    samples_since_step_ = std::min(samples_since_step_ + length, kTail);
+}
+
+void SquareSynth::generate_edges(double from, double to) {
+    if (!audible_) {
+        return;
+    }
+    double t = from;
+    for (;;) {
+        const double target = phase_ < 0.5 ? 0.5 : 1.0;
+        const double until_edge = (target - phase_) / cycles_per_sample_;
+        if (t + until_edge > to) {
+            phase_ += cycles_per_sample_ * (to - t);
+            return;
+        }
+        t += until_edge;
+        phase_ = target == 1.0 ? 0.0 : target;
+        const double level = phase_ < 0.5 ? 1.0 : -1.0;
+        add_step(t, level - level_);
+        level_ = level;
+    }
+}
+
+void SquareSynth::apply(const SpeakerChange& change, double at) {
+    const bool now_audible = audible(change);
+    if (now_audible) {
+        cycles_per_sample_ = static_cast<double>(kInputClockHz) /
+                             (static_cast<double>(change.divisor) * kSampleRate);
+        if (!audible_) {
+            // A quarter period into the high half: the gated wave then has no DC
+            // offset to settle, so the start makes no thump through the high-pass.
+            phase_ = 0.25;
+            add_step(at, 1.0 - level_);
+            level_ = 1.0;
+        }
+    } else if (audible_) {
+        add_step(at, -level_);
+        level_ = 0.0;
+    }
+    audible_ = now_audible;
+}
+
+void SquareSynth::add_step(double at, double height) {
+    if (height == 0.0) {
+        return;
+    }
+    const double centre = at + kStepDelaySamples;
+    const auto first = static_cast<int>(std::floor(centre)) - BandLimitedStep::kHalfWidth + 1;
+    const int last = first + kTail - 2;
+    double below = BandLimitedStep::at(first - 1 - centre);
+    for (int n = first; n <= last; ++n) {
+        const double value = BandLimitedStep::at(n - centre);
+        deltas_[static_cast<std::size_t>(n)] += height * (value - below);
+        below = value;
+    }
+    samples_since_step_ = 0;
+}
+
+void SquareSynth::jump_to(std::int64_t sample) {
+    while (pending_count_ > 0 &&
+           SquareSynth::sample_position(front().at) < static_cast<double>(sample)) {
+        apply(front(), 0.0);
+        pop_front();
+    }
+    std::fill(deltas_.begin(), deltas_.end(), 0.0);
+    integral_ = level_;
+    highpass_in_ = integral_;
+    samples_since_step_ = kTail;
+    next_sample_ = sample;
+}
+
+}  // namespace accessgate

@@ -1,0 +1,87 @@
+#pragma once
+// The seam between the machine and the world outside it. Everything the system
+// needs of the PC (time, the clock interrupt, the keyboard, the display, the
+// speaker, the date) goes through this interface. Two realisations: the terminal
+// host (a real terminal, audio device, monotonic clock and timer thread) and the
+// simulated host (virtual time, scripted keys, a tone log).
+#include <cstdint>
+#include <optional>
+
+#include "machine/key_press.h"
+#include "machine/machine_time.h"
+
+namespace accessgate {
+
+class TextScreen;
+
+// Date and time of day as the platform clock gives them.
+struct WallTime {
+    int year = 2000;
+    int month = 1;  // 1-12
+    int day = 1;    // 1-31
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int hundredths = 0;
+    friend bool operator==(const WallTime&, const WallTime&) = default;
+};
+
+// What may end a sleep before its deadline.
+struct WakeOn {
+    bool key = false;   // a key became available
+    bool tick = false;  // the clock side ran a fast tick
+};
+
+// The clock side of the machine: what the host's periodic timer drives.
+class ClockSide {
+  public:
+    virtual ~ClockSide() = default;
+    // One fast tick, whose nominal time is `at`. The host calls it at
+    // first_tick + n * kFastTickPeriods, never concurrently with itself.
+    virtual void fast_tick(Periods at) = 0;
+};
+
+// One change of the speaker, stamped with the machine time of the fast tick at
+// which it happened.
+struct SpeakerChange {
+    Periods at = 0;
+    bool on = false;                    // the speaker's gate and data bits
+    std::uint16_t divisor = 0;          // the pitch while on; 36 or less sounds as silence
+    std::uint32_t tone_fast_ticks = 0;  // the sound part's length when a queued tone begins
+};
+
+class Host {
+  public:
+    virtual ~Host() = default;
+
+    // Machine time since the program started, in input-clock periods.
+    virtual Periods now() const = 0;
+    // Sleeps until `deadline` or until something named in `wake` happened; may return
+    // early. The simulated host moves its virtual time here, and only here.
+    virtual void sleep(Periods deadline, WakeOn wake) = 0;
+
+    // Takes the next key if one is waiting; never waits.
+    virtual std::optional<KeyPress> take_key() = 0;
+
+    virtual WallTime wall_clock() const = 0;
+
+    // Starts calling `side.fast_tick` every fast tick from `first_tick` on, until
+    // stop_fast_timer. May be called from inside fast_tick.
+    virtual void start_fast_timer(Periods first_tick, ClockSide& side) = 0;
+    virtual void stop_fast_timer() = 0;
+
+    virtual void speaker(const SpeakerChange& change) = 0;
+
+    // Shows the screen as it is now. The caller paces the frames.
+    virtual void present(const TextScreen& screen) = 0;
+    // The last frame, then the display handed back as the program leaves it.
+    virtual void close_display(const TextScreen& screen) = 0;
+};
+
+// Thrown by a host to end the program from inside a wait (a signal, a hung-up
+// terminal): the frame restores everything and exits with `status`.
+struct ProgramExit {
+    int status;
+};
+
+}  // namespace accessgate

@@ -1,0 +1,37 @@
+#include "machine/host_clock.h"
+
+namespace accessgate {
+
+namespace {
+constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+}
+
+HostClock::HostClock() : epoch_ns_(monotonic_now_ns()) {}
+
+std::int64_t HostClock::monotonic_now_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * kNsPerSecond + ts.tv_nsec;
+}
+
+Periods HostClock::now() const {
+    const __int128 elapsed = monotonic_now_ns() - epoch_ns_;
+    return static_cast<Periods>(elapsed * kInputClockHz / kNsPerSecond);
+}
+
+std::int64_t HostClock::monotonic_ns(Periods t) const {
+    // Rounded up, so that a sleep to the deadline never wakes before machine time t.
+    const __int128 ns =
+        (static_cast<__int128>(t) * kNsPerSecond + kInputClockHz - 1) / kInputClockHz;
+    return epoch_ns_ + static_cast<std::int64_t>(ns);
+}
+
+timespec HostClock::deadline(Periods t) const {
+    const std::int64_t ns = monotonic_ns(t);
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(ns / kNsPerSecond);
+    ts.tv_nsec = static_cast<long>(ns % kNsPerSecond);
+    return ts;
+}
+
+}  // namespace accessgate

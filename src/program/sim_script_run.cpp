@@ -1,0 +1,277 @@
+// Running the simulator's script against the program on the simulated machine.
+#include <fstream>
+#include <iomanip>
+#include <sstream>
+
+#include <toml++/toml.h>
+
+#include "audio/wav_writer.h"
+#include "console/cp437.h"
+#include "gate/machine.h"
+#include "program/program.h"
+#include "program/sim_script_run.h"
+#include "settings/settings.h"
+#include "sim/sim_host.h"
+#include "sim/sim_script.h"
+
+namespace accessgate {
+
+namespace {
+
+// The longest a run may go on by itself: after the script's end, or in one idle.
+constexpr Periods kRunOnLimit = 600 * kInputClockHz;
+// The simulator's password hashes: cheap, since they guard nothing.
+constexpr unsigned long kSimHashCost = 1;
+// The rendered speaker's volume, the default of the settings file.
+constexpr int kSimWavVolume = 30;
+// The runner's status when a --frames or --wav file could not be written.
+constexpr int kOutputFailed = 4;
+
+// Two upper-case hexadecimal digits of a byte.
+void append_hex(std::string& out, std::uint8_t byte) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
+}
+
+struct StopRun {};  // the script's end passed its limit with the program still running
+struct IdleTimeout {
+    int line;
+};
+
+// The settings of the script as a settings file would hold them; toml++ writes the
+// escapes. Control codes stand for themselves, as a settings file names them.
+std::string settings_toml(const Script& script) {
+    std::string exit_key;
+    for (char byte : script.exit_key) {
+        const auto code = static_cast<std::uint8_t>(byte);
+        append_utf8(exit_key, (code < 0x20 || code == 0x7F) ? code : cp437_to_unicode(code));
+    }
+    const toml::table settings{
+        {"password", hash_password(script.password, kSimHashCost)},
+        {"exit_key", exit_key},
+        {"sound", toml::table{{"output", "off"}}},
+    };
+    std::ostringstream toml;
+    toml << settings;
+    return toml.str();
+}
+
+class ScriptDriver : public SimDriver {
+  public:
+    ScriptDriver(const Script& script, std::ostream& out) : script_(script), out_(out) {}
+
+    void attach(Machine& machine) { machine_ = &machine; }
+
+    void before_sleep(SimHost& host, Periods deadline, WakeOn wake) override {
+        for (;;) {
+            if (next_ == script_.commands.size()) {
+                if (!end_limit_) {
+                    end_limit_ = host.now() + kRunOnLimit;
+                }
+                horizon_ = *end_limit_;
+                if (host.now() >= horizon_) {
+                    throw StopRun{};
+                }
+                return;
+            }
+            const ScriptCommand& command = script_.commands[next_];
+            if (command.kind == ScriptCommand::Kind::run) {
+                if (!command_started_) {
+                    command_started_ = true;
+                    horizon_ = host.now() + command.periods;
+                }
+                if (host.now() < horizon_) {
+                    return;
+                }
+            } else if (command.kind == ScriptCommand::Kind::idle) {
+                if (!command_started_) {
+                    command_started_ = true;
+                    horizon_ = host.now() + kRunOnLimit;
+                }
+                const bool editor_waits =
+                    wake.key && deadline == kNever && host.keys_waiting() == 0;
+                if (!editor_waits) {
+                    if (host.now() >= horizon_) {
+                        throw IdleTimeout{command.line};
+                    }
+                    return;
+                }
+            } else {
+                execute(command, host);
+            }
+            ++next_;
+            command_started_ = false;
+        }
+    }
+
+    Periods horizon() const override { return horizon_; }
+
+    // After the program ended: the rest of the script sees the screen as it was left.
+    void finish(SimHost& host) {
+        for (; next_ < script_.commands.size(); ++next_) {
+            const ScriptCommand& command = script_.commands[next_];
+            if (command.kind != ScriptCommand::Kind::run &&
+                command.kind != ScriptCommand::Kind::idle) {
+                execute(command, host);
+            }
+        }
+    }
+
+  private:
+    void execute(const ScriptCommand& command, SimHost& host) {
+        switch (command.kind) {
+            case ScriptCommand::Kind::type:
+                for (const KeyPress& key : command.keys) {
+                    host.type_key(key);
+                }
+                break;
+            case ScriptCommand::Kind::screen:
+                print_screen();
+                break;
+            case ScriptCommand::Kind::attrs:
+                print_attrs();
+                break;
+            case ScriptCommand::Kind::tones:
+                print_tones(host);
+                break;
+            case ScriptCommand::Kind::sound:
+                out_ << "sound " << to_string(machine_->sound.mode()) << '\n';
+                break;
+            case ScriptCommand::Kind::fault:
+                machine_->injected_fault = command.code;
+                break;
+            case ScriptCommand::Kind::run:
+            case ScriptCommand::Kind::idle:
+                break;
+        }
+    }
+
+    void print_screen() {
+        const TextScreen& screen = machine_->screen;
+        std::string text;
+        for (int row = 1; row <= kScreenRows; ++row) {
+            text += '|';
+            for (int column = 1; column <= kScreenColumns; ++column) {
+                text += cp437_glyph_utf8(screen.cell(row, column).code);
+            }
+            text += "|\n";
+        }
+        out_ << text << "cursor " << screen.cursor_row() << ' ' << screen.cursor_column()
+             << (screen.wrap_pending() ? " wrap" : "") << '\n';
+    }
+
+    void print_attrs() {
+        const TextScreen& screen = machine_->screen;
+        std::string text;
+        for (int row = 1; row <= kScreenRows; ++row) {
+            for (int column = 1; column <= kScreenColumns; ++column) {
+                append_hex(text, screen.cell(row, column).attribute.value);
+            }
+            text += '\n';
+        }
+        out_ << text;
+    }
+
+    void print_tones(const SimHost& host) {
+        const auto& log = host.speaker_log();
+        for (; tones_printed_ < log.size(); ++tones_printed_) {
+            const SpeakerChange& change = log[tones_printed_];
+            if (change.tone_fast_ticks > 0 && change.divisor > 36) {
+                out_ << "tone " << change.at / kFastTickPeriods << ' ' << change.divisor << ' '
+                     << change.tone_fast_ticks << '\n';
+            }
+        }
+    }
+
+    const Script& script_;
+    std::ostream& out_;
+    Machine* machine_ = nullptr;
+    std::size_t next_ = 0;
+    bool command_started_ = false;
+    Periods horizon_ = 0;
+    std::optional<Periods> end_limit_;
+    std::size_t tones_printed_ = 0;
+};
+
+// Writes the presented frames; false when the file cannot be written.
+bool write_frames(const std::string& path, const SimHost& host) {
+    std::ofstream file(path);
+    for (const SimFrame& frame : host.frames()) {
+        file << "frame " << frame.at << ' ' << frame.cursor_row << ' ' << frame.cursor_column << ' '
+             << (frame.cursor_visible ? 1 : 0) << '\n';
+        std::string row;
+        for (std::size_t i = 0; i < frame.cells.size(); ++i) {
+            const Cell& cell = frame.cells[i];
+            append_hex(row, cell.code);
+            append_hex(row, cell.attribute.value);
+            if ((i + 1) % kScreenColumns == 0) {
+                file << row << '\n';
+                row.clear();
+            }
+        }
+    }
+    file.close();
+    return static_cast<bool>(file);
+}
+
+}  // namespace
+
+int run_sim_script(std::istream& in, std::ostream& out, const SimOptions& options) {
+    Script script;
+    try {
+        script = parse_script(in);
+    } catch (const ScriptError& error) {
+        out << "error script " << error.what() << '\n';
+        return 2;
+    }
+
+    std::optional<Settings> settings;
+    try {
+        settings = parse_settings(settings_toml(script), "script settings");
+    } catch (const SettingsError& error) {
+        out << "error " << error.what() << '\n' << "exit " << exit_status::kStartupFailure << '\n';
+        return 0;
+    }
+
+    SimHost host;
+    host.set_wall_clock_start(script.date);
+    host.record_frames(options.frames_file.has_value());
+    ScriptDriver driver(script, out);
+    host.set_driver(&driver);
+
+    int runner_status = 0;
+    {
+        Machine machine(host,
+                        GateSettings{std::make_unique<PasswordVerifier>(settings->password_hash),
+                                     settings->exit_key});
+        driver.attach(machine);
+        try {
+            const int status = run_program(machine);
+            host.set_driver(nullptr);
+            driver.finish(host);
+            out << "exit " << status << '\n';
+        } catch (const StopRun&) {
+            out << "still running\n";
+        } catch (const IdleTimeout& timeout) {
+            out << "error idle at line " << timeout.line
+                << ": the line editor did not wait for a key within 600 virtual seconds\n";
+            runner_status = 3;
+        }
+    }
+    if (options.frames_file && !write_frames(*options.frames_file, host)) {
+        out << "error --frames: cannot write " << *options.frames_file << '\n';
+        runner_status = kOutputFailed;
+    }
+    if (options.wav_file) {
+        try {
+            write_wav(*options.wav_file, host.speaker_log(), host.now(), kSimWavVolume);
+        } catch (const std::runtime_error& error) {
+            out << "error --wav: " << error.what() << '\n';
+            runner_status = kOutputFailed;
+        }
+    }
+    return runner_status;
+}
+
+}  // namespace accessgate

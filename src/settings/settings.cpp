@@ -1,0 +1,204 @@
+#include "settings/settings.h"
+
+#include <cstdio>
+
+#include <toml++/toml.h>
+#include <array>
+#include <string>
+#include <utility>
+
+#include "settings/settings_exit_key.h"
+
+// Parsing and checking the settings' TOML text; the file itself is read in
+// settings_load.cpp.
+
+namespace accessgate {
+namespace {
+
+constexpr std::int64_t kMaxVolume = 100;
+
+constexpr std::array<std::pair<std::string_view, SoundSettings::Output>, 4> kOutputs{{
+    {"auto", SoundSettings::Output::automatic},
+    {"audio", SoundSettings::Output::audio},
+    {"bell", SoundSettings::Output::bell},
+    {"off", SoundSettings::Output::off},
+}};
+
+const char* type_name(toml::node_type type) {
+    switch (type) {
+        case toml::node_type::table:
+            return "a table";
+        case toml::node_type::array:
+            return "an array";
+        case toml::node_type::string:
+            return "a string";
+        case toml::node_type::integer:
+            return "an integer";
+        case toml::node_type::floating_point:
+            return "a floating-point number";
+        case toml::node_type::boolean:
+            return "a boolean";
+        case toml::node_type::date:
+            return "a date";
+        case toml::node_type::time:
+            return "a time";
+        case toml::node_type::date_time:
+            return "a date-time";
+        case toml::node_type::none:
+            break;
+    }
+    return "nothing";
+}
+
+// One line: the parser's descriptions, and keys or values from the file with escaped
+// line ends, may hold control characters; they are shown as escapes.
+std::string one_line(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\n' || byte == '\r') {
+            out += ' ';
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+class Checker {
+  public:
+    explicit Checker(const std::filesystem::path& origin) : origin_(origin) {}
+
+    [[noreturn]] void fail(std::string_view problem) const {
+        throw SettingsError(settings_message(origin_, problem));
+    }
+
+    void refuse_unknown_keys(const toml::table& table,
+                             std::initializer_list<std::string_view> known,
+                             std::string_view where) const {
+        for (const auto& [key, node] : table) {
+            bool found = false;
+            for (const std::string_view name : known) {
+                found = found || key.str() == name;
+            }
+            if (!found) {
+                fail("unknown key '" + std::string(key.str()) + "'" + std::string(where));
+            }
+        }
+    }
+
+    // The node under `key`, which must have type T; null when it is absent.
+    template <typename T>
+    const toml::value<T>* typed(const toml::table& table, std::string_view key,
+                                std::string_view label, const char* wanted) const {
+        const toml::node* node = table.get(key);
+        if (node == nullptr) {
+            return nullptr;
+        }
+        const auto* value = node->as<T>();
+        if (value == nullptr) {
+            fail(std::string(label) + " must be " + wanted + ", not " + type_name(node->type()));
+        }
+        return value;
+    }
+
+    const std::string& required_string(const toml::table& table, std::string_view key,
+                                       std::string_view how_to_set) const {
+        const auto* value =
+            typed<std::string>(table, key, "'" + std::string(key) + "'", "a string");
+        if (value == nullptr) {
+            fail("the key '" + std::string(key) +
+                 "' is missing; set it with: " + std::string(how_to_set));
+        }
+        return value->get();
+    }
+
+  private:
+    const std::filesystem::path& origin_;
+};
+
+SoundSettings read_sound(const Checker& check, const toml::table& root) {
+    SoundSettings sound;
+    const toml::node* node = root.get("sound");
+    if (node == nullptr) {
+        return sound;
+    }
+    const toml::table* table = node->as_table();
+    if (table == nullptr) {
+        check.fail(std::string("'sound' must be a table, not ") + type_name(node->type()));
+    }
+    check.refuse_unknown_keys(*table, {"output", "volume"}, " in [sound]");
+    if (const auto* output =
+            check.typed<std::string>(*table, "output", "[sound] output", "a string")) {
+        bool found = false;
+        for (const auto& [name, value] : kOutputs) {
+            if (output->get() == name) {
+                sound.output = value;
+                found = true;
+            }
+        }
+        if (!found) {
+            check.fail("[sound] output must be \"auto\", \"audio\", \"bell\" or \"off\", not \"" +
+                       output->get() + "\"");
+        }
+    }
+    if (const auto* volume = check.typed<std::int64_t>(*table, "volume", "[sound] volume",
+                                                       "a whole number from 0 to 100")) {
+        if (volume->get() < 0 || volume->get() > kMaxVolume) {
+            check.fail("[sound] volume must be from 0 to 100, not " +
+                       std::to_string(volume->get()));
+        }
+        sound.volume = static_cast<int>(volume->get());
+    }
+    return sound;
+}
+
+}  // namespace
+
+std::string settings_message(const std::filesystem::path& path, std::string_view problem) {
+    return one_line("settings file " + path.string() + ": " + std::string(problem));
+}
+
+std::string_view sound_output_name(SoundSettings::Output output) {
+    for (const auto& [name, value] : kOutputs) {
+        if (value == output) {
+            return name;
+        }
+    }
+    return "auto";
+}
+
+Settings parse_settings(std::string_view toml_text, const std::filesystem::path& origin) {
+    const Checker check(origin);
+    toml::table root;
+    try {
+        root = toml::parse(toml_text, std::string_view(origin.string()));
+    } catch (const toml::parse_error& e) {
+        const toml::source_position at = e.source().begin;
+        check.fail("not valid TOML at line " + std::to_string(at.line) + ", column " +
+                   std::to_string(at.column) + ": " + one_line(std::string(e.description())));
+    }
+    check.refuse_unknown_keys(root, {"password", "exit_key", "sound"}, "");
+
+    Settings settings;
+    settings.path = origin;
+    settings.password_hash = check.required_string(root, "password", "accessgate-setup password");
+    if (const std::string problem = password_hash_problem(settings.password_hash);
+        !problem.empty()) {
+        check.fail(problem + "; set the password again with \"accessgate-setup password\"");
+    }
+    const ExitKeyReading key =
+        read_exit_key(check.required_string(root, "exit_key", "accessgate-setup exit-key KEY"));
+    if (!key.problem.empty()) {
+        check.fail(key.problem);
+    }
+    settings.exit_key = key.code;
+    settings.sound = read_sound(check, root);
+    return settings;
+}
+
+}  // namespace accessgate

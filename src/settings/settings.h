@@ -1,0 +1,75 @@
+#pragma once
+// The gate's settings: the password's hash, the exit key of the fake crash screen and the
+// sound, read from a TOML file:
+//
+//     password = "$y$..."   # crypt(3) hash of the 7-character password
+//     exit_key = "q"        # the one key that ends the fake crash screen
+//
+//     [sound]               # optional, with these defaults
+//     output = "auto"       # "auto" | "audio" | "bell" | "off"
+//     volume = 30           # 0..100
+//
+// Every fault is a start-up failure: a SettingsError with one line naming the file.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "machine/text.h"
+#include "settings/password_hash.h"
+#include "settings/password_rules.h"
+
+namespace accessgate {
+
+struct SoundSettings {
+    enum class Output { automatic, audio, bell, off };
+    Output output = Output::automatic;
+    int volume = 30;  // 0..100
+};
+
+struct Settings {
+    std::filesystem::path path;  // where they came from (for messages)
+    std::string password_hash;   // crypt(3) hash, crypt_checksalt OK
+    std::uint8_t exit_key = 0;   // code page 437 code 1..255
+    SoundSettings sound;
+};
+
+// One clear line naming the file and the problem.
+class SettingsError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Looks up an environment variable as getenv does: null when it is not set.
+using EnvLookup = std::function<const char*(const char* name)>;
+const char* process_getenv(const char* name);
+
+inline constexpr const char* kSystemSettingsFile = "/etc/accessgate/settings.toml";
+
+// The file the gate reads: $ACCESSGATE_CONFIG when set (and not empty), else
+// $XDG_CONFIG_HOME/accessgate/settings.toml (XDG_CONFIG_HOME defaults to ~/.config) if it
+// exists (a symbolic link counts, so that the gate names it rather than falling back),
+// else /etc/accessgate/settings.toml.
+std::filesystem::path find_settings_file(const EnvLookup& env = process_getenv);
+
+// The user's own file, which accessgate-setup writes: $ACCESSGATE_CONFIG when set, else
+// the XDG file, whether it exists or not. Throws SettingsError when there is no home.
+std::filesystem::path user_settings_file(const EnvLookup& env = process_getenv);
+
+// Reads and checks the file: it must be a regular file, not a symbolic link, opened once
+// and checked on the open descriptor (settings_modes.h has the mode rules), then its
+// contents as parse_settings does. Throws SettingsError.
+Settings load_settings(const std::filesystem::path& path);
+
+// The same checks on a TOML text, without the file-mode rules (accessgate-sim).
+Settings parse_settings(std::string_view toml, const std::filesystem::path& origin);
+
+// "settings file PATH: PROBLEM", the form of every SettingsError.
+std::string settings_message(const std::filesystem::path& path, std::string_view problem);
+
+// The names of the sound outputs in the file.
+std::string_view sound_output_name(SoundSettings::Output output);
+
+}  // namespace accessgate

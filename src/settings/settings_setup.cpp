@@ -1,0 +1,296 @@
+#include "settings/settings_setup.h"
+
+#include <string.h>
+
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <sstream>
+
+#include "console/cp437.h"
+#include "settings/settings_exit_key.h"
+#include "settings/settings_writer.h"
+#include "version.h"
+
+namespace accessgate {
+namespace {
+
+constexpr const char* kProgram = "accessgate-setup";
+
+constexpr const char* kUsage =
+    "Usage: accessgate-setup [--config FILE] COMMAND\n"
+    "Sets up the settings of the accessgate login gate.\n"
+    "\n"
+    "Commands:\n"
+    "  password       ask twice for a new password (7 characters, not shown) and\n"
+    "                 store its yescrypt hash\n"
+    "  exit-key KEY   set the one key that ends the fake crash screen: a character,\n"
+    "                 or ^X for Ctrl-X\n"
+    "  show           show the file, the hash method, the exit key and the sound\n"
+    "  check          run the gate's start-up checks on the settings file\n"
+    "\n"
+    "Options:\n"
+    "  --config FILE  work on FILE instead of the usual settings file\n"
+    "  --help         show this help and exit\n"
+    "  --version      show the version and exit\n"
+    "\n"
+    "Without --config the file is $ACCESSGATE_CONFIG when set, else\n"
+    "$XDG_CONFIG_HOME/accessgate/settings.toml (~/.config when unset); show and\n"
+    "check fall back to /etc/accessgate/settings.toml as the gate does.\n"
+    "\n"
+    "Exit status: 0 done (check: the gate would start), 1 failed, 2 bad usage,\n"
+    "130 cancelled.\n";
+
+struct CommandLine {
+    std::optional<std::filesystem::path> config;
+    std::vector<std::string> words;  // the command and its arguments
+};
+
+// A secret string whose bytes are wiped when it goes; taking one wipes the source.
+class WipedString {
+  public:
+    explicit WipedString(std::string& source) : s_(source) {
+        explicit_bzero(source.data(), source.size());
+    }
+    ~WipedString() { explicit_bzero(s_.data(), s_.size()); }
+    WipedString(const WipedString&) = delete;
+    WipedString& operator=(const WipedString&) = delete;
+    const std::string& get() const { return s_; }
+
+  private:
+    std::string s_;
+};
+
+class Setup {
+  public:
+    explicit Setup(SetupContext& context) : context_(context) {}
+
+    int run(const std::vector<std::string>& args) {
+        CommandLine line;
+        bool options_done = false;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const std::string& arg = args[i];
+            if (options_done || arg.size() < 2 || arg[0] != '-') {
+                line.words.push_back(arg);
+            } else if (arg == "--") {
+                options_done = true;
+            } else if (arg == "--help") {
+                context_.out << kUsage;
+                return setup_status::kOk;
+            } else if (arg == "--version") {
+                context_.out << kProgram << " " << ACCESSGATE_VERSION << "\n";
+                return setup_status::kOk;
+            } else if (arg == "--config" || arg.starts_with("--config=")) {
+                std::string value;
+                if (arg == "--config") {
+                    if (i + 1 == args.size()) {
+                        return usage_error("--config needs a FILE");
+                    }
+                    value = args[++i];
+                } else {
+                    value = arg.substr(std::string_view("--config=").size());
+                }
+                if (value.empty()) {
+                    return usage_error("--config needs a FILE");
+                }
+                line.config = value;
+            } else {
+                return usage_error("unknown option '" + arg + "'");
+            }
+        }
+        if (line.words.empty()) {
+            return usage_error("no command given");
+        }
+        try {
+            return dispatch(line);
+        } catch (const std::exception& e) {
+            context_.err << kProgram << ": " << e.what() << "\n";
+            return setup_status::kFailed;
+        }
+    }
+
+  private:
+    int dispatch(const CommandLine& line) {
+        const std::string& command = line.words.front();
+        const std::size_t arguments = line.words.size() - 1;
+        const auto wants = [&](std::size_t n, const char* form) -> std::optional<int> {
+            if (arguments == n) {
+                return std::nullopt;
+            }
+            return usage_error(std::string("usage: ") + kProgram + " " + form);
+        };
+        if (command == "password") {
+            if (auto bad = wants(0, "password")) {
+                return *bad;
+            }
+            return set_password(target_for_writing(line));
+        }
+        if (command == "exit-key") {
+            if (auto bad = wants(1, "exit-key KEY")) {
+                return *bad;
+            }
+            return set_exit_key(target_for_writing(line), line.words[1]);
+        }
+        if (command == "show") {
+            if (auto bad = wants(0, "show")) {
+                return *bad;
+            }
+            return show(target_for_reading(line));
+        }
+        if (command == "check") {
+            if (auto bad = wants(0, "check")) {
+                return *bad;
+            }
+            return check(target_for_reading(line));
+        }
+        return usage_error("unknown command '" + command + "'");
+    }
+
+    int usage_error(const std::string& message) {
+        context_.err << kProgram << ": " << message << "\nTry '" << kProgram
+                     << " --help' for more information.\n";
+        return setup_status::kUsage;
+    }
+
+    std::filesystem::path target_for_writing(const CommandLine& line) const {
+        return line.config ? *line.config : user_settings_file(context_.env);
+    }
+
+    std::filesystem::path target_for_reading(const CommandLine& line) const {
+        return line.config ? *line.config : find_settings_file(context_.env);
+    }
+
+    int set_password(const std::filesystem::path& path) {
+        // Read the file first, so that a broken one fails before anything is typed.
+        toml::table table = read_settings_table(path);
+        const bool is_new = table.empty();
+        const std::unique_ptr<SecretInput> secrets = context_.open_secrets();
+
+        auto first = secrets->read_secret("New password for accessgate: ");
+        if (!first) {
+            return cancelled();
+        }
+        const WipedString entry(*first);
+        auto converted = utf8_to_cp437(entry.get());
+        if (!converted) {
+            return refuse("it holds a character that code page 437 does not have");
+        }
+        const WipedString cp437(*converted);
+        if (const std::string problem = password_problem(cp437.get()); !problem.empty()) {
+            return refuse(problem);
+        }
+        auto second = secrets->read_secret("Type it again: ");
+        if (!second) {
+            return cancelled();
+        }
+        const WipedString repeated(*second);
+        if (repeated.get() != entry.get()) {
+            context_.err << kProgram << ": the two entries differ; the password is unchanged\n";
+            return setup_status::kFailed;
+        }
+
+        table.insert_or_assign("password", hash_password(cp437.get(), context_.hash_cost));
+        if (is_new) {
+            add_sound_defaults(table);
+        }
+        write_settings_table(path, table);
+        context_.out << "The password is set in " << path.string() << ".\n";
+        if (password_typing(cp437.get()) == PasswordTyping::inside_quotes) {
+            context_.out << "At the login prompt, type it inside double quotes (\" before and "
+                            "after it): "
+                         << why_quotes_needed(cp437.get()) << ".\n";
+        }
+        report_gate_verdict(path);
+        return setup_status::kOk;
+    }
+
+    int set_exit_key(const std::filesystem::path& path, const std::string& argument) {
+        const ExitKeyReading key = read_exit_key_argument(argument);
+        if (!key.problem.empty()) {
+            context_.err << kProgram << ": " << key.problem << "\n";
+            return setup_status::kFailed;
+        }
+        toml::table table = read_settings_table(path);
+        const bool is_new = table.empty();
+        table.insert_or_assign("exit_key", exit_key_setting(key.code));
+        if (is_new) {
+            add_sound_defaults(table);
+        }
+        write_settings_table(path, table);
+        context_.out << "The exit key is set to " << describe_exit_key(key.code) << " in "
+                     << path.string() << ".\n";
+        report_gate_verdict(path);
+        return setup_status::kOk;
+    }
+
+    int show(const std::filesystem::path& path) {
+        context_.out << "Settings file: " << path.string() << "\n";
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            context_.err << settings_message(path, "cannot be read") << "\n";
+            return setup_status::kFailed;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        try {
+            const Settings settings = parse_settings(text.str(), path);
+            context_.out << "Password:      set, hashed with "
+                         << hash_method_name(settings.password_hash) << "\n"
+                         << "Exit key:      " << describe_exit_key(settings.exit_key) << "\n"
+                         << "Sound output:  " << sound_output_name(settings.sound.output) << "\n"
+                         << "Sound volume:  " << settings.sound.volume << "\n";
+        } catch (const SettingsError& e) {
+            context_.err << e.what() << "\n";
+            return setup_status::kFailed;
+        }
+        report_gate_verdict(path);
+        return setup_status::kOk;
+    }
+
+    int check(const std::filesystem::path& path) {
+        try {
+            load_settings(path);
+        } catch (const SettingsError& e) {
+            context_.err << e.what() << "\n";
+            return setup_status::kFailed;
+        }
+        context_.out << path.string() << ": the gate would start with these settings.\n";
+        return setup_status::kOk;
+    }
+
+    // Whether the gate would start with the file as it now is, and why not.
+    void report_gate_verdict(const std::filesystem::path& path) {
+        try {
+            load_settings(path);
+            context_.out << "The gate would start with these settings.\n";
+        } catch (const SettingsError& e) {
+            context_.err << "The gate would not start yet: " << e.what() << "\n";
+        }
+    }
+
+    static void add_sound_defaults(toml::table& table) {
+        const SoundSettings defaults;
+        table.insert_or_assign("sound", toml::table{{"output", sound_output_name(defaults.output)},
+                                                    {"volume", defaults.volume}});
+    }
+
+    int refuse(const std::string& problem) {
+        context_.err << kProgram << ": this password can't be used: " << problem << "\n";
+        return setup_status::kFailed;
+    }
+
+    int cancelled() {
+        context_.err << kProgram << ": cancelled; the password is unchanged\n";
+        return setup_status::kCancelled;
+    }
+
+    SetupContext& context_;
+};
+
+}  // namespace
+
+int run_setup(const std::vector<std::string>& args, SetupContext& context) {
+    return Setup(context).run(args);
+}
+
+}  // namespace accessgate

@@ -1,0 +1,175 @@
+#include "settings/settings_tty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/signalfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <system_error>
+
+#include "settings/settings.h"
+#include "terminal/fd_output.h"
+
+namespace accessgate {
+namespace {
+
+// A canonical-mode terminal delivers at most this much in one line.
+constexpr std::size_t kMaxLineBytes = 4096;
+
+[[noreturn]] void throw_errno(const char* what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+// A prompt that can't be shown is no reason to stop.
+void write_all(int fd, std::string_view bytes) {
+    write_fully(fd, bytes);
+}
+
+// The terminal without echo while it lives; the line end is still echoed so that the
+// cursor moves on after Enter. The old modes come back in the destructor.
+class EchoOff {
+  public:
+    explicit EchoOff(int fd) : fd_(fd) {
+        if (::tcgetattr(fd_, &saved_) != 0) {
+            throw_errno("cannot read the terminal's modes");
+        }
+        termios quiet = saved_;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        quiet.c_lflag |= ECHONL | ICANON;
+        // TCSAFLUSH drops keys typed before the prompt, as getpass does.
+        if (::tcsetattr(fd_, TCSAFLUSH, &quiet) != 0) {
+            throw_errno("cannot turn the terminal's echo off");
+        }
+    }
+    ~EchoOff() { ::tcsetattr(fd_, TCSAFLUSH, &saved_); }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+
+  private:
+    int fd_;
+    termios saved_{};
+};
+
+// The stop signals held back and delivered through a descriptor while it lives, so that
+// Ctrl-C ends the reading (and restores the terminal) instead of the process.
+class SignalsAsDescriptor {
+  public:
+    SignalsAsDescriptor() {
+        sigemptyset(&caught_);
+        for (const int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP}) {
+            sigaddset(&caught_, sig);
+        }
+        if (::pthread_sigmask(SIG_BLOCK, &caught_, &saved_) != 0) {
+            throw_errno("cannot block signals");
+        }
+        fd_ = ::signalfd(-1, &caught_, SFD_CLOEXEC | SFD_NONBLOCK);
+        if (fd_ < 0) {
+            const int error = errno;
+            ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+            errno = error;
+            throw_errno("cannot watch signals");
+        }
+    }
+    ~SignalsAsDescriptor() {
+        // Take what arrived, so that unblocking does not deliver it after all.
+        signalfd_siginfo info{};
+        while (::read(fd_, &info, sizeof info) == sizeof info) {
+        }
+        ::close(fd_);
+        ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+    }
+    SignalsAsDescriptor(const SignalsAsDescriptor&) = delete;
+    SignalsAsDescriptor& operator=(const SignalsAsDescriptor&) = delete;
+
+    int fd() const { return fd_; }
+
+  private:
+    sigset_t caught_{};
+    sigset_t saved_{};
+    int fd_ = -1;
+};
+
+// A line buffer that is wiped when it goes.
+class LineBuffer {
+  public:
+    ~LineBuffer() { explicit_bzero(bytes_.data(), bytes_.size()); }
+    char* free_space() { return bytes_.data() + length_; }
+    std::size_t free_size() const { return bytes_.size() - length_; }
+    void grow(std::size_t n) { length_ += n; }
+    std::string_view view() const { return {bytes_.data(), length_}; }
+
+  private:
+    std::array<char, kMaxLineBytes> bytes_{};
+    std::size_t length_ = 0;
+};
+
+}  // namespace
+
+TerminalSecretInput::TerminalSecretInput() {
+    fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    owns_fd_ = fd_ >= 0;
+    if (!owns_fd_) {
+        if (!::isatty(STDIN_FILENO)) {
+            throw SettingsError(
+                "accessgate-setup password needs a terminal to ask for the password");
+        }
+        fd_ = STDIN_FILENO;
+    }
+}
+
+TerminalSecretInput::~TerminalSecretInput() {
+    if (owns_fd_) {
+        ::close(fd_);
+    }
+}
+
+std::optional<std::string> TerminalSecretInput::read_secret(std::string_view prompt) {
+    const SignalsAsDescriptor signals;
+    const EchoOff echo_off(fd_);
+    // Standard input is not writable in general; the prompt then goes to the error output.
+    const int out = owns_fd_ ? fd_ : STDERR_FILENO;
+    write_all(out, prompt);
+
+    LineBuffer line;
+    for (;;) {
+        std::array<pollfd, 2> watch{{{fd_, POLLIN, 0}, {signals.fd(), POLLIN, 0}}};
+        if (::poll(watch.data(), watch.size(), -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw_errno("cannot wait for the terminal");
+        }
+        if ((watch[1].revents & POLLIN) != 0) {
+            write_all(out, "\n");
+            return std::nullopt;
+        }
+        if (watch[0].revents == 0) {
+            continue;
+        }
+        char* space = line.free_space();
+        const ssize_t got = ::read(fd_, space, line.free_size());
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        if (got <= 0) {
+            // End of input (Ctrl-D on an empty line) or a terminal that went away.
+            write_all(out, "\n");
+            return std::nullopt;
+        }
+        line.grow(static_cast<std::size_t>(got));
+        const std::string_view text = line.view();
+        if (text.back() == '\n') {
+            return std::string(text.substr(0, text.size() - 1));
+        }
+        if (line.free_size() == 0) {
+            return std::string(text);
+        }
+    }
+}
+
+}  // namespace accessgate

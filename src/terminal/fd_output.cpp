@@ -1,0 +1,30 @@
+#include "terminal/fd_output.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace accessgate {
+
+bool write_fully(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd out{fd, POLLOUT, 0};
+            ::poll(&out, 1, -1);
+        } else {
+            if (n == 0) {
+                errno = EIO;  // a descriptor that takes nothing would loop for ever
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace accessgate

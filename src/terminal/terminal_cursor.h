@@ -1,0 +1,55 @@
+#pragma once
+// Where the terminal's cursor is, as far as the presenter knows, and the cheapest
+// string that moves it: an absolute address, or relative moves (carriage return,
+// single steps, counted steps, row and column addresses), whichever is shortest.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "terminal/terminal_caps.h"
+
+namespace accessgate {
+
+struct TerminalCursor {
+    enum class Kind {
+        unknown,
+        at,            // at (row, column)
+        wrap_pending,  // just wrote the last column of `row`; the wrap waits for the next glyph
+    };
+    Kind kind = Kind::unknown;
+    int row = 0;  // 1-based
+    int column = 0;
+
+    static TerminalCursor at_cell(int row, int column) { return {Kind::at, row, column}; }
+    bool is_at(int r, int c) const { return kind == Kind::at && row == r && column == c; }
+};
+
+class CursorMoves {
+  public:
+    // Tables for targets within `rows` x `columns` cells, sources up to one column further.
+    CursorMoves(const TerminalCaps& caps, int rows, int columns);
+
+    // The shortest string from `from` to (row, column). `printing`: a glyph is written
+    // next, so a pending wrap can carry the cursor to the start of the next row for free.
+    std::string move(const TerminalCursor& from, int row, int column, bool printing) const;
+    // The absolute address alone (always possible: terminals without cup are refused).
+    std::string address(int row, int column) const;
+
+  private:
+    std::optional<std::string> relative(int from_row, int from_column, int row, int column) const;
+    std::optional<std::string> vertical(int from_row, int row) const;
+    std::optional<std::string> horizontal(int from_column, int column) const;
+
+    std::string cursor_address_;
+    std::string home_;
+    std::string carriage_return_;
+    int rows_;
+    int columns_;
+    // Index n: the string for n steps (or for address n); empty when impossible.
+    std::vector<std::string> down_, up_, right_,
+        left_;  // best of n single steps and the counted form
+    std::vector<std::string> column_address_, row_address_;
+    std::vector<std::string> address_;  // (row - 1) * columns + (column - 1)
+};
+
+}  // namespace accessgate

@@ -1,0 +1,389 @@
+#include "terminal/terminal_host.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "audio/audio_output.h"
+#include "audio/fast_timer_thread.h"
+#include "terminal/fd_output.h"
+
+namespace accessgate {
+
+namespace {
+
+// Opens the audio device with standard error pointed at /dev/null: without a device the
+// sound libraries print their probing errors there, which would land on the terminal
+// just as the gate takes it over. No other thread runs yet.
+std::unique_ptr<AudioOutput> open_audio_quietly(const HostClock& clock, int volume) {
+    const int saved_stderr = dup(STDERR_FILENO);
+    const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_stderr >= 0 && null_fd >= 0) {
+        dup2(null_fd, STDERR_FILENO);
+    }
+    std::unique_ptr<AudioOutput> audio = AudioOutput::open(clock, volume);
+    if (saved_stderr >= 0 && null_fd >= 0) {
+        dup2(saved_stderr, STDERR_FILENO);
+    }
+    if (null_fd >= 0) {
+        close(null_fd);
+    }
+    if (saved_stderr >= 0) {
+        close(saved_stderr);
+    }
+    return audio;
+}
+
+constexpr int kInputFd = STDIN_FILENO;
+constexpr int kOutputFd = STDOUT_FILENO;
+constexpr std::int64_t kNsPerMs = 1'000'000;
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+// Writes everything, waiting out a full terminal; gives up quietly when the
+// terminal is gone (the keyboard side then ends the program).
+void write_all(int fd, std::string_view bytes) {
+    write_fully(fd, bytes);
+}
+
+}  // namespace
+
+TerminalCaps TerminalHost::check_terminal() {
+    if (!isatty(kInputFd) || !isatty(kOutputFd)) {
+        throw HostError("standard input and output must be a terminal");
+    }
+    const std::string term = environment("TERM");
+    TerminalCaps caps;
+    try {
+        caps = load_terminal_caps(term);
+    } catch (const TerminalCapsError& e) {
+        throw HostError(e.what());
+    }
+    if (caps.cursor_address.empty()) {
+        throw HostError("terminal type '" + term + "' cannot place the cursor");
+    }
+    return caps;
+}
+
+std::unique_ptr<TerminalHost> TerminalHost::open(const TerminalHostOptions& options) {
+    const TerminalCaps caps = check_terminal();
+    const std::string term = environment("TERM");
+    auto tty = TtyMode::capture(kInputFd);
+    if (!tty) {
+        throw HostError(std::string("cannot read the terminal's settings: ") +
+                        std::strerror(errno));
+    }
+    // In case main did not: at least this thread then reads them through the signalfd.
+    block_host_signals();
+    const ColourMode mode = choose_colour_mode(caps.colors, environment("COLORTERM"));
+    std::unique_ptr<TerminalHost> host(
+        new TerminalHost(caps, mode, TerminalSize{}, *tty, terminfo_key_sequences(term)));
+    host->presenter_.resize(host->measure());
+
+    using Speaker = TerminalHostOptions::Speaker;
+    if (options.speaker == Speaker::audio || options.speaker == Speaker::automatic) {
+        host->audio_ = open_audio_quietly(host->clock_, options.volume);
+    }
+    if (options.speaker == Speaker::bell ||
+        (options.speaker == Speaker::automatic && !host->audio_)) {
+        host->bell_ = Bell::on_tone;
+    }
+    const int event_fd = host->tick_event_fd_;
+    host->timer_ = std::make_unique<FastTimerThread>(host->clock_, [event_fd] {
+        const std::uint64_t one = 1;
+        // A full counter still wakes the sleeper; nothing to do about a failure.
+        [[maybe_unused]] const ssize_t n = write(event_fd, &one, sizeof one);
+    });
+    host->take_terminal();
+    return host;
+}
+
+TerminalHost::TerminalHost(const TerminalCaps& caps, ColourMode mode, TerminalSize size,
+                           TtyMode tty, const std::vector<KeySequence>& keys)
+    : caps_(caps), presenter_(caps, mode, size), tty_(tty), decoder_(keys) {
+    tick_event_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (tick_event_fd_ < 0) {
+        throw HostError(std::string("cannot create the timer's event: ") + std::strerror(errno));
+    }
+    decoder_time_ns_ = HostClock::monotonic_now_ns();
+}
+
+TerminalHost::~TerminalHost() {
+    timer_.reset();  // joins the timer thread: no speaker() call after this
+    if (audio_) {
+        audio_->close();
+    }
+    restore();
+    close(tick_event_fd_);
+}
+
+void TerminalHost::take_terminal() {
+    if (!tty_.enter_raw()) {
+        throw HostError(std::string("cannot set the terminal's mode: ") + std::strerror(errno));
+    }
+    raw_ = true;
+    arm_crash_restore(kOutputFd, tty_.fd(), tty_.saved(), presenter_.emergency_restore());
+}
+
+void TerminalHost::restore() {
+    if (!raw_) {
+        return;
+    }
+    write_all(kOutputFd, presenter_.release());
+    tty_.restore();
+    raw_ = false;
+    disarm_crash_restore();
+}
+
+TerminalSize TerminalHost::measure() const {
+    winsize ws{};
+    if (ioctl(kOutputFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        return {ws.ws_row, ws.ws_col};
+    }
+    if (caps_.lines > 0 && caps_.columns > 0) {
+        return {caps_.lines, caps_.columns};
+    }
+    return {};
+}
+
+void TerminalHost::send(std::string bytes) {
+    ring_pending_bell(bytes);
+    if (!bytes.empty() && raw_) {
+        write_all(kOutputFd, bytes);
+    }
+}
+
+void TerminalHost::ring_pending_bell(std::string& bytes) {
+    if (bell_pending_.exchange(false)) {
+        bytes += presenter_.bell();
+    }
+}
+
+void TerminalHost::present(const TextScreen& screen) {
+    if (closed_) {
+        return;
+    }
+    send(presenter_.frame(screen));
+}
+
+void TerminalHost::close_display(const TextScreen& screen) {
+    if (closed_) {
+        return;
+    }
+    if (raw_) {
+        std::string bytes = presenter_.close(screen);
+        ring_pending_bell(bytes);
+        write_all(kOutputFd, bytes);
+    }
+    // No clock-side tick may run once the program ends: the machine goes away next.
+    if (timer_) {
+        timer_->shut_down();
+    }
+    if (raw_) {
+        tty_.restore();
+        raw_ = false;
+        disarm_crash_restore();
+    }
+    closed_ = true;
+}
+
+void TerminalHost::resize() {
+    presenter_.resize(measure());
+    if (raw_) {
+        arm_crash_restore(kOutputFd, tty_.fd(), tty_.saved(), presenter_.emergency_restore());
+        send(presenter_.refresh());
+    }
+}
+
+void TerminalHost::suspend() {
+    restore();
+    // Stops here until continued; the SIGCONT that follows takes the terminal back.
+    raise(SIGSTOP);
+}
+
+void TerminalHost::handle_signals() {
+    while (const auto signo = signals_.take()) {
+        switch (*signo) {
+            case SIGWINCH:
+                resize();
+                break;
+            case SIGTSTP:
+                suspend();
+                break;
+            case SIGCONT:
+                // Back from a stop: whoever had the terminal meanwhile may have changed
+                // its settings and its contents.
+                if (!closed_) {
+                    take_terminal();
+                    presenter_.invalidate();
+                    resize();
+                }
+                break;
+            default:
+                throw ProgramExit{128 + *signo};
+        }
+    }
+}
+
+void TerminalHost::tell_decoder_the_time() {
+    const std::int64_t now_ns = HostClock::monotonic_now_ns();
+    const std::int64_t elapsed_ms = (now_ns - decoder_time_ns_) / kNsPerMs;
+    if (elapsed_ms > 0) {
+        decoder_.timeout(static_cast<int>(std::min<std::int64_t>(elapsed_ms, 1'000'000)));
+        decoder_time_ns_ += elapsed_ms * kNsPerMs;
+    }
+}
+
+void TerminalHost::end_of_input() {
+    input_ended_ = true;
+    // What the last bytes began is decoded as it stands.
+    decoder_.timeout(kEscapeTimeoutMs);
+}
+
+std::optional<KeyPress> TerminalHost::take_key() {
+    handle_signals();
+    for (;;) {
+        if (auto key = decoder_.take()) {
+            return key;
+        }
+        if (input_ended_) {
+            throw ProgramExit{129};
+        }
+        tell_decoder_the_time();
+        if (auto key = decoder_.take()) {
+            return key;
+        }
+        // One byte at a time: keys not yet taken stay in the terminal's queue, for
+        // this program later or for whatever runs after it.
+        pollfd in{kInputFd, POLLIN, 0};
+        const int ready = poll(&in, 1, 0);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            return std::nullopt;
+        }
+        if ((in.revents & POLLIN) == 0) {
+            end_of_input();  // hung up or broken
+            continue;
+        }
+        std::uint8_t byte = 0;
+        const ssize_t n = read(kInputFd, &byte, 1);
+        if (n == 1) {
+            decoder_.feed(byte);
+            decoder_time_ns_ = HostClock::monotonic_now_ns();
+        } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        } else {
+            end_of_input();
+        }
+    }
+}
+
+void TerminalHost::drain_tick_events() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = read(tick_event_fd_, &count, sizeof count);
+}
+
+void TerminalHost::sleep(Periods deadline, WakeOn wake) {
+    handle_signals();
+    if (bell_pending_) {
+        send({});
+    }
+    if (wake.key && decoder_.has_key()) {
+        return;
+    }
+    if (wake.key && input_ended_) {
+        throw ProgramExit{129};
+    }
+    pollfd fds[3];
+    nfds_t count = 0;
+    fds[count++] = {signals_.fd(), POLLIN, 0};
+    const nfds_t key_slot = wake.key ? count++ : 0;
+    if (wake.key) {
+        fds[key_slot] = {kInputFd, POLLIN, 0};
+    }
+    const nfds_t tick_slot = wake.tick ? count++ : 0;
+    if (wake.tick) {
+        fds[tick_slot] = {tick_event_fd_, POLLIN, 0};
+    }
+
+    std::int64_t timeout_ns = -1;
+    const std::int64_t now_ns = HostClock::monotonic_now_ns();
+    if (deadline != kNever) {
+        timeout_ns = std::max<std::int64_t>(0, clock_.monotonic_ns(deadline) - now_ns);
+    }
+    if (wake.key) {
+        if (const auto pending = decoder_.pending_ms()) {
+            // An unfinished escape sequence becomes a key when its time is up.
+            const std::int64_t left =
+                std::max<std::int64_t>(0, *pending * kNsPerMs - (now_ns - decoder_time_ns_));
+            timeout_ns = timeout_ns < 0 ? left : std::min(timeout_ns, left);
+        }
+    }
+    timespec timeout{};
+    if (timeout_ns >= 0) {
+        timeout.tv_sec = static_cast<time_t>(timeout_ns / 1'000'000'000);
+        timeout.tv_nsec = static_cast<long>(timeout_ns % 1'000'000'000);
+    }
+    const int ready = ppoll(fds, count, timeout_ns < 0 ? nullptr : &timeout, nullptr);
+    if (ready <= 0) {
+        return;
+    }
+    if (wake.tick && (fds[tick_slot].revents & POLLIN) != 0) {
+        drain_tick_events();
+    }
+    if ((fds[0].revents & POLLIN) != 0) {
+        handle_signals();
+    }
+    if (wake.key && (fds[key_slot].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
+        (fds[key_slot].revents & POLLIN) == 0) {
+        end_of_input();
+    }
+}
+
+WallTime TerminalHost::wall_clock() const {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    WallTime t;
+    t.year = local.tm_year + 1900;
+    t.month = local.tm_mon + 1;
+    t.day = local.tm_mday;
+    t.hour = local.tm_hour;
+    t.minute = local.tm_min;
+    t.second = local.tm_sec;
+    t.hundredths = static_cast<int>(ts.tv_nsec / 10'000'000);
+    return t;
+}
+
+void TerminalHost::start_fast_timer(Periods first_tick, ClockSide& side) {
+    timer_->start(first_tick, side);
+}
+
+void TerminalHost::stop_fast_timer() {
+    timer_->stop();
+}
+
+void TerminalHost::speaker(const SpeakerChange& change) {
+    // Called on the timer thread.
+    if (audio_) {
+        audio_->speaker(change);
+    }
+    if (bell_ == Bell::on_tone && change.on && change.tone_fast_ticks > 0) {
+        bell_pending_ = true;
+    }
+}
+
+}  // namespace accessgate

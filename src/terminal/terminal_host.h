@@ -1,0 +1,98 @@
+#pragma once
+// The real host: the user's terminal for screen and keyboard, the monotonic clock, a
+// timer thread for the clock side, and the speaker as audio, the terminal bell or
+// nothing. One poll() per sleep waits on the keyboard, the timer's eventfd and a
+// signalfd, so waiting costs no processor time. The terminal is raw while the program
+// runs and is handed back as found (settings, cursor, attributes) on every way out,
+// including stop signals and crashes.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "machine/host.h"
+#include "machine/host_clock.h"
+#include "machine/host_error.h"
+#include "terminal/key_decoder.h"
+#include "terminal/terminal_presenter.h"
+#include "terminal/tty_mode.h"
+#include "terminal/tty_signals.h"
+
+namespace accessgate {
+
+class AudioOutput;
+class FastTimerThread;
+
+struct TerminalHostOptions {
+    // Where the speaker's tones go: `automatic` takes the audio device when one opens
+    // and the terminal's bell otherwise.
+    enum class Speaker { automatic, audio, bell, off };
+    Speaker speaker = Speaker::automatic;
+    int volume = 30;  // percent, 0..100
+};
+
+class TerminalHost : public Host {
+  public:
+    // Checks that standard input and output are a terminal whose type terminfo knows
+    // and that can place the cursor; throws HostError otherwise, before anything is
+    // drawn. Then makes the terminal raw. Call block_host_signals() first in main.
+    static std::unique_ptr<TerminalHost> open(const TerminalHostOptions& options);
+    // The same checks alone, so that a program can make them before its other start-up
+    // checks. Returns the terminal's capabilities.
+    static TerminalCaps check_terminal();
+    ~TerminalHost() override;
+    TerminalHost(const TerminalHost&) = delete;
+    TerminalHost& operator=(const TerminalHost&) = delete;
+
+    Periods now() const override { return clock_.now(); }
+    void sleep(Periods deadline, WakeOn wake) override;
+    std::optional<KeyPress> take_key() override;
+    WallTime wall_clock() const override;
+    void start_fast_timer(Periods first_tick, ClockSide& side) override;
+    void stop_fast_timer() override;
+    void speaker(const SpeakerChange& change) override;
+    void present(const TextScreen& screen) override;
+    void close_display(const TextScreen& screen) override;
+
+    // Hands the terminal back: attributes, scroll region, cursor and line settings.
+    // Idempotent; the destructor calls it too.
+    void restore();
+
+    const HostClock& clock() const { return clock_; }
+
+  private:
+    enum class Bell { never, on_tone };
+
+    TerminalHost(const TerminalCaps& caps, ColourMode mode, TerminalSize size, TtyMode tty,
+                 const std::vector<KeySequence>& keys);
+    void take_terminal();
+    void handle_signals();
+    void suspend();
+    void resize();
+    void send(std::string bytes);
+    void ring_pending_bell(std::string& bytes);
+    void tell_decoder_the_time();
+    void end_of_input();
+    void drain_tick_events();
+    TerminalSize measure() const;
+
+    HostClock clock_;
+    TerminalCaps caps_;
+    TerminalPresenter presenter_;
+    TtyMode tty_;
+    KeyDecoder decoder_;
+    SignalFd signals_;
+    int tick_event_fd_ = -1;
+    std::int64_t decoder_time_ns_ = 0;  // how far the decoder has been told about time
+    bool input_ended_ = false;
+    bool raw_ = false;
+    bool closed_ = false;
+    Bell bell_ = Bell::never;
+    std::atomic<bool> bell_pending_{false};
+    // The timer thread calls speaker(), which may use audio_: the timer goes first.
+    std::unique_ptr<AudioOutput> audio_;
+    std::unique_ptr<FastTimerThread> timer_;
+};
+
+}  // namespace accessgate

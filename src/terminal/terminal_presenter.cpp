@@ -1,0 +1,522 @@
+#include "terminal/terminal_presenter.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "console/cp437.h"
+
+namespace accessgate {
+
+namespace {
+
+constexpr int kBlankCode = 32;
+constexpr int kNoBreakSpaceCode = 255;
+// Rough bytes a changed cell costs; weighs a scroll against repainting.
+constexpr int kBytesPerChangedCell = 2;
+// Rewriting up to this many unchanged cells may beat a cursor move.
+constexpr int kResendLimit = 8;
+// Rows 1 to 24 scroll; row 25 stays.
+constexpr int kWindowRows = kScrollWindowRows;
+
+}  // namespace
+
+TerminalPresenter::TerminalPresenter(const TerminalCaps& caps, ColourMode mode, TerminalSize size)
+    : caps_(caps),
+      mode_(mode),
+      size_(size),
+      pens_(caps, mode),
+      moves_(caps, kScreenRows, kScreenColumns) {
+    mode_ = pens_.mode();
+    bell_ = caps_.bell.empty() ? "\a" : caps_.bell;
+    show_cursor_ = caps_.cursor_normal.empty() ? caps_.cursor_visible : caps_.cursor_normal;
+    blink_supported_ = !caps_.enter_blink_mode.empty();
+    use_margins_off_ =
+        caps_.auto_margins && !caps_.eat_newline_glitch && !caps_.exit_am_mode.empty();
+    can_scroll_ = !caps_.change_scroll_region.empty() &&
+                  (!caps_.parm_index.empty() || !caps_.scroll_forward.empty());
+
+    // rep prints its character, then repeats it: usable when the expansion of ('X', n)
+    // is "X" and a tail that repeats the last glyph, whatever its encoding.
+    repeat_tail_.resize(kScreenColumns + 1);
+    if (!caps_.repeat_char.empty()) {
+        can_repeat_ = true;
+        for (int n = 2; n <= kScreenColumns && can_repeat_; ++n) {
+            const std::string text = expand_cap(caps_.repeat_char, 'X', n);
+            if (text.size() < 2 || text[0] != 'X' || text.find('X', 1) != std::string::npos) {
+                can_repeat_ = false;
+            } else {
+                repeat_tail_[n] = text.substr(1);
+            }
+        }
+    }
+    erase_chars_.resize(kScreenColumns + 1);
+    for (int n = 1; n <= kScreenColumns; ++n) {
+        erase_chars_[n] = expand_cap(caps_.erase_chars, n);
+    }
+}
+
+bool TerminalPresenter::too_small() const {
+    return size_.rows < kScreenRows || size_.columns < kScreenColumns;
+}
+
+TerminalPresenter::Look TerminalPresenter::look_of(const Cell& cell) const {
+    const int code = cell.code == 0 ? kBlankCode : cell.code;
+    int attribute = cell.attribute.value;
+    if (!blink_supported_) {
+        attribute &= 0x7F;
+    }
+    if (mode_ == ColourMode::none) {
+        attribute &= 0x80;
+    }
+    if (code == kBlankCode || code == kNoBreakSpaceCode) {
+        attribute &= 0x70;  // only the background of a blank shows
+    }
+    return static_cast<Look>(code << 8 | attribute);
+}
+
+TerminalPresenter::Look TerminalPresenter::blank_look(int background) const {
+    const int attribute = mode_ == ColourMode::none ? 0 : (background & 0x07) << 4;
+    return static_cast<Look>(kBlankCode << 8 | attribute);
+}
+
+TerminalPresenter::Look TerminalPresenter::erased_look(int background) const {
+    if (mode_ == ColourMode::none) {
+        return blank_look(0);
+    }
+    return caps_.back_color_erase ? blank_look(background) : kUnknown;
+}
+
+bool TerminalPresenter::is_blank(Look look) {
+    const int code = glyph_code(look);
+    return code == kBlankCode || code == kNoBreakSpaceCode;
+}
+
+PenNeed TerminalPresenter::need_of(Look look) {
+    const int attribute = static_cast<int>(look & 0xFF);
+    PenNeed need;
+    need.glyph = !is_blank(look);
+    need.foreground = need.glyph ? attribute & 0x0F : -1;
+    need.background = (attribute >> 4) & 0x07;
+    need.blink = need.glyph && (attribute & 0x80) != 0;
+    return need;
+}
+
+std::string TerminalPresenter::frame(const TextScreen& screen) {
+    Model model;
+    for (int row = 1; row <= kScreenRows; ++row) {
+        for (int column = 1; column <= kScreenColumns; ++column) {
+            model.looks[index(row, column)] = look_of(screen.cell(row, column));
+        }
+    }
+    model.cursor_row = screen.cursor_row();
+    model.cursor_column = screen.cursor_column();
+    model.wrap_pending = screen.wrap_pending();
+    model.cursor_visible = screen.cursor_visible();
+    model_ = model;
+    return render();
+}
+
+void TerminalPresenter::resize(TerminalSize size) {
+    size_ = size;
+    invalidate();
+}
+
+void TerminalPresenter::invalidate() {
+    front_valid_ = false;
+    notice_shown_ = false;
+    cursor_ = TerminalCursor{};
+    cursor_shown_.reset();
+}
+
+std::string TerminalPresenter::refresh() {
+    return render();
+}
+
+std::string TerminalPresenter::close(const TextScreen& screen) {
+    std::string out = frame(screen);
+    out += release();
+    return out;
+}
+
+std::string TerminalPresenter::scroll_region_reset() const {
+    return expand_cap(caps_.change_scroll_region, 0, size_.rows - 1);
+}
+
+std::string TerminalPresenter::release() {
+    std::string out;
+    if (!touched_) {
+        return out;
+    }
+    pens_.reset(out, pen_);
+    out += scroll_region_reset();
+    if (margins_off_) {
+        out += caps_.enter_am_mode;
+        margins_off_ = false;
+    }
+    if (model_ && !too_small()) {
+        const bool wrap = model_->wrap_pending;
+        out += moves_.address(wrap ? kWindowRows : model_->cursor_row,
+                              wrap ? kScreenColumns : model_->cursor_column);
+    } else {
+        // Below the notice, where the shell's prompt can follow.
+        out += expand_cap(caps_.cursor_address, std::max(0, size_.rows - 1), 0);
+    }
+    out += show_cursor_;
+    invalidate();
+    cursor_shown_ = true;
+    return out;
+}
+
+std::string TerminalPresenter::emergency_restore() const {
+    std::string out = pens_.reset_string();
+    out += scroll_region_reset();
+    if (use_margins_off_) {
+        out += caps_.enter_am_mode;
+    }
+    out += expand_cap(caps_.cursor_address, std::clamp(size_.rows, 1, kScreenRows) - 1, 0);
+    out += show_cursor_;
+    return out;
+}
+
+std::string TerminalPresenter::render() {
+    std::string out;
+    if (!model_) {
+        return out;
+    }
+    if (too_small()) {
+        if (!notice_shown_) {
+            show_notice(out);
+        }
+    } else {
+        if (!front_valid_) {
+            repaint_start(out);
+        }
+        if (!model_->cursor_visible) {
+            hide_cursor(out);
+        }
+        scroll_if_cheaper(out);
+        paint_rows(out);
+        place_cursor(out);
+    }
+    touched_ = touched_ || !out.empty();
+    return out;
+}
+
+void TerminalPresenter::erase_display(std::string& out) {
+    if (!caps_.clear_screen.empty()) {
+        out += caps_.clear_screen;
+    } else {
+        out += moves_.address(1, 1);
+        out += caps_.clr_eos;
+    }
+    cursor_ = TerminalCursor::at_cell(1, 1);
+}
+
+void TerminalPresenter::show_notice(std::string& out) {
+    pens_.reset(out, pen_);
+    erase_display(out);
+    std::string text = kTerminalTooSmallNotice;
+    if (static_cast<int>(text.size()) > size_.columns) {
+        text = kTerminalTooSmallShort;
+    }
+    text.resize(std::min<std::size_t>(text.size(), std::max(size_.columns, 0)));
+    const int row = std::max(1, (size_.rows + 1) / 2);
+    const int column = std::max(1, (size_.columns - static_cast<int>(text.size())) / 2 + 1);
+    out += expand_cap(caps_.cursor_address, row - 1, column - 1);
+    out += text;
+    cursor_shown_.reset();
+    hide_cursor(out);
+    cursor_ = TerminalCursor{};
+    front_valid_ = false;
+    notice_shown_ = true;
+}
+
+void TerminalPresenter::repaint_start(std::string& out) {
+    pens_.reset(out, pen_);
+    // A scroll region left by someone else would make moves and writes go astray.
+    out += scroll_region_reset();
+    if (use_margins_off_) {
+        out += caps_.exit_am_mode;
+        margins_off_ = true;
+    }
+    // Erase in the background most blanks have, so that with back-colour erase they
+    // need not be sent again.
+    std::array<int, 8> counts{};
+    for (Look look : model_->looks) {
+        if (is_blank(look)) {
+            ++counts[(look >> 4) & 0x07];
+        }
+    }
+    const int background =
+        static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    if (caps_.back_color_erase && mode_ != ColourMode::none) {
+        pens_.change(out, pen_, PenNeed{-1, background, false, false});
+    }
+    erase_display(out);
+    const bool erased = !caps_.clear_screen.empty() || !caps_.clr_eos.empty();
+    front_.fill(erased ? erased_look(background) : kUnknown);
+    front_valid_ = true;
+    cursor_shown_.reset();
+}
+
+int TerminalPresenter::row_difference(int back_row, int front_row) const {
+    const Look* back = &model_->looks[index(back_row, 1)];
+    const Look* front = &front_[index(front_row, 1)];
+    int count = 0;
+    for (int column = 0; column < kScreenColumns; ++column) {
+        count += back[column] != front[column] ? 1 : 0;
+    }
+    return count;
+}
+
+int TerminalPresenter::fill_difference(int back_row, Look fill) const {
+    const Look* back = &model_->looks[index(back_row, 1)];
+    int count = 0;
+    for (int column = 0; column < kScreenColumns; ++column) {
+        count += back[column] != fill ? 1 : 0;
+    }
+    return count;
+}
+
+int TerminalPresenter::scroll_fill_background(int k) const {
+    std::array<int, 8> counts{};
+    for (int row = kWindowRows - k + 1; row <= kWindowRows; ++row) {
+        for (int column = 1; column <= kScreenColumns; ++column) {
+            const Look look = model_->looks[index(row, column)];
+            if (is_blank(look)) {
+                ++counts[(look >> 4) & 0x07];
+            }
+        }
+    }
+    return static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+}
+
+void TerminalPresenter::scroll_if_cheaper(std::string& out) {
+    if (!can_scroll_) {
+        return;
+    }
+    int unscrolled = 0;
+    for (int row = 1; row <= kWindowRows; ++row) {
+        unscrolled += row_difference(row, row);
+    }
+    if (unscrolled == 0) {
+        return;
+    }
+    int best_k = 0;
+    int best_cost = unscrolled;
+    int best_background = 0;
+    for (int k = 1; k < kWindowRows; ++k) {
+        const int background = scroll_fill_background(k);
+        const Look fill = erased_look(background);
+        int cost = 0;
+        for (int row = 1; row <= kWindowRows - k && cost < best_cost; ++row) {
+            cost += row_difference(row, row + k);
+        }
+        for (int row = kWindowRows - k + 1; row <= kWindowRows && cost < best_cost; ++row) {
+            cost += fill_difference(row, fill);
+        }
+        if (cost < best_cost) {
+            best_cost = cost;
+            best_k = k;
+            best_background = background;
+        }
+    }
+    if (best_k == 0) {
+        return;
+    }
+    // Weigh the scroll's own bytes against the cells it saves.
+    std::string pen_change;
+    Pen pen = pen_;
+    if (caps_.back_color_erase && mode_ != ColourMode::none) {
+        pens_.change(pen_change, pen, PenNeed{-1, best_background, false, false});
+    }
+    const std::string scroll = scroll_sequence(best_k);
+    const int overhead = static_cast<int>(pen_change.size() + scroll.size());
+    if (best_cost * kBytesPerChangedCell + overhead >= unscrolled * kBytesPerChangedCell) {
+        return;
+    }
+    out += pen_change;
+    pen_ = pen;
+    out += scroll;
+    // Setting the region homes the cursor on most terminals; rely on nothing.
+    cursor_ = TerminalCursor{};
+    const Look fill = erased_look(best_background);
+    std::copy(front_.begin() + index(1 + best_k, 1), front_.begin() + index(kWindowRows + 1, 1),
+              front_.begin());
+    std::fill(front_.begin() + index(kWindowRows - best_k + 1, 1),
+              front_.begin() + index(kWindowRows + 1, 1), fill);
+}
+
+std::string TerminalPresenter::scroll_sequence(int k) const {
+    std::string out = expand_cap(caps_.change_scroll_region, 0, kWindowRows - 1);
+    if (!caps_.parm_index.empty()) {
+        out += expand_cap(caps_.parm_index, k);
+    } else {
+        // A line feed at the region's bottom margin scrolls the region.
+        out += moves_.address(kWindowRows, 1);
+        for (int i = 0; i < k; ++i) {
+            out += caps_.scroll_forward;
+        }
+    }
+    out += scroll_region_reset();
+    return out;
+}
+
+void TerminalPresenter::paint_rows(std::string& out) {
+    for (int row = 1; row <= kScreenRows; ++row) {
+        int column = 1;
+        while (column <= kScreenColumns) {
+            const int i = index(row, column);
+            if (front_[i] == model_->looks[i]) {
+                ++column;
+            } else if (!writable(row, column)) {
+                front_[i] = model_->looks[i];
+                ++column;
+            } else {
+                column = paint_from(out, row, column);
+            }
+        }
+    }
+}
+
+bool TerminalPresenter::writable(int row, int column) const {
+    // With automatic margins and no deferred wrap, the terminal's very last cell
+    // scrolls it when written; leave that one cell alone (margins off are preferred).
+    return !(row == size_.rows && column == size_.columns && caps_.auto_margins &&
+             !caps_.eat_newline_glitch && !margins_off_);
+}
+
+int TerminalPresenter::paint_from(std::string& out, int row, int column) {
+    const Look look = model_->looks[index(row, column)];
+    int run_end = column;
+    while (run_end < kScreenColumns && model_->looks[index(row, run_end + 1)] == look &&
+           writable(row, run_end + 1)) {
+        ++run_end;
+    }
+    int last_changed = column;
+    for (int x = column + 1; x <= run_end; ++x) {
+        if (front_[index(row, x)] != look) {
+            last_changed = x;
+        }
+    }
+    const int n = last_changed - column + 1;
+    const std::string_view glyph = cp437_glyph_utf8(glyph_code(look));
+    const PenNeed need = need_of(look);
+
+    enum class Way { one_cell, repeat, erase, erase_line };
+    Way way = Way::one_cell;
+    std::size_t best = n * glyph.size();  // the cells written one after another
+    if (can_repeat_ && n >= 2 && glyph.size() + repeat_tail_[n].size() < best) {
+        way = Way::repeat;
+        best = glyph.size() + repeat_tail_[n].size();
+    }
+    const bool erasable = glyph_code(look) == kBlankCode && erased_look(need.background) == look;
+    if (erasable && n >= 2 && !erase_chars_[n].empty()) {
+        // An erase leaves the cursor at the run's start; count the move past it.
+        const std::size_t past =
+            column + n <= kScreenColumns
+                ? moves_.move(TerminalCursor::at_cell(row, column), row, column + n, false).size()
+                : 0;
+        if (erase_chars_[n].size() + past < best) {
+            way = Way::erase;
+            best = erase_chars_[n].size() + past;
+        }
+    }
+    if (erasable && run_end == kScreenColumns && size_.columns == kScreenColumns &&
+        !caps_.clr_eol.empty() && caps_.clr_eol.size() < best) {
+        way = Way::erase_line;
+    }
+
+    switch (way) {
+        case Way::one_cell:
+            move_to(out, row, column, true);
+            pens_.change(out, pen_, need);
+            out += glyph;
+            front_[index(row, column)] = look;
+            advance_after_write(row, column);
+            return column + 1;
+        case Way::repeat:
+            move_to(out, row, column, true);
+            pens_.change(out, pen_, need);
+            out += glyph;
+            out += repeat_tail_[n];
+            std::fill_n(front_.begin() + index(row, column), n, look);
+            advance_after_write(row, column + n - 1);
+            return column + n;
+        case Way::erase:
+            move_to(out, row, column, false);
+            pens_.change(out, pen_, need);
+            out += erase_chars_[n];
+            std::fill_n(front_.begin() + index(row, column), n, look);
+            return column + n;
+        case Way::erase_line:
+            move_to(out, row, column, false);
+            pens_.change(out, pen_, need);
+            out += caps_.clr_eol;
+            std::fill_n(front_.begin() + index(row, column), kScreenColumns - column + 1, look);
+            return kScreenColumns + 1;
+    }
+    return column + 1;
+}
+
+void TerminalPresenter::move_to(std::string& out, int row, int column, bool printing) {
+    std::string move = moves_.move(cursor_, row, column, printing);
+    if (!move.empty() && cursor_.kind == TerminalCursor::Kind::at && cursor_.row == row &&
+        cursor_.column < column && column - cursor_.column <= kResendLimit) {
+        // Writing the cells in between again, as they are, can be cheaper than a move.
+        std::string resend;
+        for (int x = cursor_.column; x < column; ++x) {
+            const Look look = front_[index(row, x)];
+            if (look == kUnknown || !pens_.fits(pen_, need_of(look))) {
+                resend.clear();
+                break;
+            }
+            resend += cp437_glyph_utf8(glyph_code(look));
+        }
+        if (!resend.empty() && resend.size() < move.size()) {
+            move = std::move(resend);
+        }
+    }
+    out += move;
+    cursor_ = TerminalCursor::at_cell(row, column);
+}
+
+void TerminalPresenter::advance_after_write(int row, int last_column) {
+    if (last_column < size_.columns) {
+        cursor_ = TerminalCursor::at_cell(row, last_column + 1);
+    } else if (margins_off_ || !caps_.auto_margins) {
+        cursor_ = TerminalCursor::at_cell(row, last_column);
+    } else if (caps_.eat_newline_glitch) {
+        cursor_ = TerminalCursor{TerminalCursor::Kind::wrap_pending, row, last_column};
+    } else if (row < size_.rows) {
+        cursor_ = TerminalCursor::at_cell(row + 1, 1);
+    } else {
+        cursor_ = TerminalCursor{};
+    }
+}
+
+void TerminalPresenter::hide_cursor(std::string& out) {
+    if (cursor_shown_ != false && !caps_.cursor_invisible.empty()) {
+        out += caps_.cursor_invisible;
+        cursor_shown_ = false;
+    }
+}
+
+void TerminalPresenter::show_cursor(std::string& out) {
+    if (cursor_shown_ != true && !show_cursor_.empty()) {
+        out += show_cursor_;
+        cursor_shown_ = true;
+    }
+}
+
+void TerminalPresenter::place_cursor(std::string& out) {
+    if (!model_->cursor_visible) {
+        return;
+    }
+    const bool wrap = model_->wrap_pending;
+    move_to(out, wrap ? kWindowRows : model_->cursor_row,
+            wrap ? kScreenColumns : model_->cursor_column, false);
+    show_cursor(out);
+}
+
+}  // namespace accessgate

@@ -1,0 +1,134 @@
+#pragma once
+// Shows the 80 x 25 text screen in a terminal: model in, bytes out. The screen sits
+// at the terminal's top left. The presenter remembers what the terminal shows (the
+// front buffer) and sends only the cells that differ from the model (the back buffer),
+// with the cheapest moves, the terminal's scroll region when rows 1 to 24 moved up,
+// repeats for runs of one glyph and erases for runs of blanks. It never lets the
+// terminal scroll, also when the last cell of row 25 is written, and never uses the
+// alternate screen. It writes nothing itself: the host sends each frame in one write.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/text_screen.h"
+#include "terminal/terminal_caps.h"
+#include "terminal/terminal_colours.h"
+#include "terminal/terminal_cursor.h"
+#include "terminal/terminal_pen.h"
+
+namespace accessgate {
+
+struct TerminalSize {
+    int rows = kScreenRows;
+    int columns = kScreenColumns;
+    friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
+};
+
+// Shown, centred, while the terminal is smaller than the screen.
+inline constexpr const char* kTerminalTooSmallNotice = "Please enlarge the terminal to 80 x 25";
+inline constexpr const char* kTerminalTooSmallShort = "Need 80 x 25";
+
+class TerminalPresenter {
+  public:
+    TerminalPresenter(const TerminalCaps& caps, ColourMode mode, TerminalSize size);
+
+    // The bytes that make the terminal show `screen`: empty when it already does. The
+    // first frame erases the display once and paints everything.
+    std::string frame(const TextScreen& screen);
+    // The terminal has a new size: the next frame repaints fully, or shows the notice
+    // while the terminal is smaller than 80 x 25.
+    void resize(TerminalSize size);
+    // The terminal's contents are unknown (it was handed to another program): the
+    // next frame repaints fully.
+    void invalidate();
+    // The last frame's screen again, after resize or invalidate.
+    std::string refresh();
+    // The last frame, then the terminal handed back (see release).
+    std::string close(const TextScreen& screen);
+    // Hands the terminal back as the screen leaves it: attributes reset, scroll region
+    // reset, automatic margins on, cursor at the model's cursor (row 24, column 80
+    // while a wrap is pending) and shown. Nothing is cleared. A later frame repaints fully.
+    std::string release();
+    // The same without knowing the screen, for a crash: prepared in advance, sent by a
+    // signal handler.
+    std::string emergency_restore() const;
+    // The terminal's audible bell.
+    const std::string& bell() const { return bell_; }
+
+    TerminalSize size() const { return size_; }
+    bool too_small() const;
+
+  private:
+    static constexpr int kCells = kScreenRows * kScreenColumns;
+    // What a cell shows, normalised so that cells that look alike compare equal: glyph
+    // code in the high byte (0 becomes 32), attribute in the low byte (a blank keeps
+    // only its background). kUnknown: the presenter does not know what is there.
+    using Look = std::uint32_t;
+    static constexpr Look kUnknown = 0x10000;
+
+    struct Model {
+        std::array<Look, kCells> looks{};
+        int cursor_row = 1;
+        int cursor_column = 1;
+        bool wrap_pending = false;
+        bool cursor_visible = false;
+    };
+
+    Look look_of(const Cell& cell) const;
+    Look blank_look(int background) const;
+    // What an erase leaves in the cells (kUnknown without back-colour erase).
+    Look erased_look(int background) const;
+    static bool is_blank(Look look);
+    static PenNeed need_of(Look look);
+    static std::uint8_t glyph_code(Look look) { return static_cast<std::uint8_t>(look >> 8); }
+    static int index(int row, int column) { return (row - 1) * kScreenColumns + (column - 1); }
+
+    std::string render();
+    void show_notice(std::string& out);
+    void repaint_start(std::string& out);
+    void scroll_if_cheaper(std::string& out);
+    int row_difference(int back_row, int front_row) const;
+    int fill_difference(int back_row, Look fill) const;
+    int scroll_fill_background(int k) const;
+    std::string scroll_sequence(int k) const;
+    void paint_rows(std::string& out);
+    int paint_from(std::string& out, int row, int column);
+    void move_to(std::string& out, int row, int column, bool printing);
+    void advance_after_write(int row, int last_column);
+    bool writable(int row, int column) const;
+    void erase_display(std::string& out);
+    void place_cursor(std::string& out);
+    void hide_cursor(std::string& out);
+    void show_cursor(std::string& out);
+    std::string scroll_region_reset() const;
+
+    TerminalCaps caps_;
+    ColourMode mode_;
+    TerminalSize size_;
+    PenWriter pens_;
+    CursorMoves moves_;
+    std::string bell_;
+    std::string show_cursor_;
+    // Repeat: expand(rep, 'X', n) is "X" followed by this tail.
+    bool can_repeat_ = false;
+    std::vector<std::string> repeat_tail_;  // index n: n cells in all
+    std::vector<std::string> erase_chars_;  // index n: ech n
+    bool can_scroll_ = false;
+    // No deferred wrap but a way to switch automatic margins off.
+    bool use_margins_off_ = false;
+    bool blink_supported_ = false;
+
+    std::optional<Model> model_;
+    std::array<Look, kCells> front_{};
+    bool front_valid_ = false;
+    bool touched_ = false;  // anything sent yet
+    bool notice_shown_ = false;
+    bool margins_off_ = false;
+    Pen pen_;
+    TerminalCursor cursor_;
+    std::optional<bool> cursor_shown_;
+};
+
+}  // namespace accessgate
