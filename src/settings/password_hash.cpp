@@ -8,11 +8,13 @@
 #include <cctype>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 
 #include "console/cp437.h"
+#include "settings/hash_form.h"
 
 namespace accessgate {
 namespace {
@@ -137,6 +139,13 @@ class CryptWork {
     std::unique_ptr<crypt_data> data_;
 };
 
+// Whether hashing with `hash` as the setting gives a hash of the same length.
+bool hashes_whole(const std::string& hash) {
+    CryptWork work;
+    const char* sample = work.hash("", hash.c_str());
+    return sample != nullptr && std::string_view(sample).size() == hash.size();
+}
+
 bool holds_zero_byte(std::string_view bytes) {
     return bytes.find('\0') != std::string_view::npos;
 }
@@ -219,11 +228,11 @@ std::string password_hash_problem(std::string_view hash) {
         return "the password hash is damaged or asks for more work than a login check may "
                "take";
     }
-    // crypt_checksalt looks only at the prefix; hashing once shows whether the parameters
-    // are valid and the hash is complete (a truncated hash would never match anything).
-    CryptWork work;
-    const char* sample = work.hash("", text.c_str());
-    if (sample == nullptr || std::string_view(sample).size() != hash.size()) {
+    // crypt_checksalt looks only at the prefix; the form of the rest shows whether the hash
+    // is complete (a truncated hash would never match anything). Only a method whose
+    // layout is not known is hashed once for that.
+    if (const std::optional<bool> whole = hash_form_whole(hash);
+        whole ? !*whole : !hashes_whole(text)) {
         return "the password hash is damaged (bad parameters or incomplete)";
     }
     return {};

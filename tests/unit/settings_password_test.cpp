@@ -7,9 +7,11 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "console/cp437.h"
 #include "input/line_input.h"
+#include "settings/hash_form.h"
 #include "settings/settings.h"
 #include "settings_test_support.h"
 
@@ -111,6 +113,63 @@ TEST(HashPassword, MethodNames) {
     for (const auto& c : cases) {
         EXPECT_EQ(hash_method_name(c.hash), c.name) << c.hash;
     }
+}
+
+// A hash made by crypt for every sound method, at its cheapest cost.
+std::string crypt_hash_of(const char* prefix) {
+    std::array<char, CRYPT_GENSALT_OUTPUT_SIZE> setting{};
+    const std::string_view method(prefix);
+    const unsigned long cheapest = method.starts_with("$2") ? 4 : method == "$7$" ? 6 : 1;
+    EXPECT_NE(crypt_gensalt_rn(prefix, cheapest, nullptr, 0, setting.data(), setting.size()),
+              nullptr)
+        << prefix;
+    const auto work = std::make_unique<crypt_data>();
+    const char* hash = crypt_rn("letmein", setting.data(), work.get(), sizeof(crypt_data));
+    return hash == nullptr ? std::string() : std::string(hash);
+}
+
+// The stored hash is proved whole from its form alone: every hash crypt makes passes, and
+// every cut of one, every stray character and every parameter crypt would never write
+// fails, as a real hash run would have shown.
+TEST(HashForm, WholeHashesPassAndDamagedOnesFail) {
+    for (const char* prefix : {"$y$", "$gy$", "$7$", "$2b$", "$2a$", "$2y$", "$6$"}) {
+        const std::string hash = crypt_hash_of(prefix);
+        ASSERT_FALSE(hash.empty()) << prefix;
+        EXPECT_EQ(hash_form_whole(hash), true) << hash;
+        EXPECT_EQ(password_hash_problem(hash), "") << hash;
+        for (std::size_t length = std::string_view(prefix).size(); length < hash.size(); ++length) {
+            EXPECT_EQ(hash_form_whole(hash.substr(0, length)), false) << hash.substr(0, length);
+        }
+        EXPECT_EQ(hash_form_whole(hash + "A"), false) << hash << "A";
+        for (const char stray : {'*', '$', ' ', '_'}) {
+            std::string damaged = hash;
+            damaged[damaged.size() - 3] = stray;
+            EXPECT_EQ(hash_form_whole(damaged), false) << damaged;
+        }
+    }
+    const std::string sha = crypt_hash_of("$6$");
+    // Salt and hash, without the parameters.
+    const std::string sha_rest = sha.substr(sha.rfind('$', sha.rfind('$') - 1) + 1);
+    const std::string bcrypt = crypt_hash_of("$2b$");
+    const struct {
+        std::string hash;
+        bool whole;
+    } parameters[] = {
+        {"$6$rounds=5000$" + sha_rest, true},
+        {"$6$rounds=999$" + sha_rest, false},    // crypt raises it to 1000
+        {"$6$rounds=05000$" + sha_rest, false},  // crypt writes no leading zero
+        {"$6$rounds=$" + sha_rest, false},
+        {"$6$" + std::string(17, 'a') + sha_rest.substr(sha_rest.find('$')), false},
+        {"$2b$03" + bcrypt.substr(6), false},
+        {"$2b$4x" + bcrypt.substr(6), false},
+        {"$y$$" + crypt_hash_of("$y$").substr(7), false},
+    };
+    for (const auto& c : parameters) {
+        EXPECT_EQ(hash_form_whole(c.hash), c.whole) << c.hash;
+    }
+    // A method without a known layout gets no answer: the caller hashes once instead.
+    EXPECT_EQ(hash_form_whole("$5$salt$hash"), std::nullopt);
+    EXPECT_EQ(hash_form_whole("U024qrgSY57rM"), std::nullopt);
 }
 
 TEST(HashPassword, ConstantTimeComparisonIsExact) {
