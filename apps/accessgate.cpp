@@ -1,13 +1,16 @@
-// accessgate: the access gate in the user's terminal. It reads no command line; its
-// settings come from the settings file.
+// accessgate: the access gate in the user's terminal. Its settings come from the
+// settings file; the command line holds only options that never start the gate.
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "gate/machine.h"
 #include "machine/environment_switches.h"
 #include "machine/host_error.h"
+#include "program/gate_command_line.h"
 #include "program/program.h"
 #include "settings/settings.h"
 #include "terminal/terminal_host.h"
@@ -43,10 +46,36 @@ accessgate::TerminalHostOptions terminal_host_options(const accessgate::SoundSet
     return options;
 }
 
+// Acts on an option that ends the program before the gate starts; nullopt when the
+// command line asks for the gate.
+std::optional<int> answer_command_line(int argc, char** argv) {
+    using accessgate::GateCommandLine;
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const GateCommandLine line = accessgate::parse_gate_command_line(args);
+    switch (line.action) {
+        case GateCommandLine::Action::run_gate:
+            return std::nullopt;
+        case GateCommandLine::Action::show_usage:
+            std::cout << accessgate::gate_usage_text() << std::flush;
+            return 0;
+        case GateCommandLine::Action::show_version:
+            std::cout << accessgate::gate_version_text() << std::flush;
+            return 0;
+        case GateCommandLine::Action::refuse:
+            std::cerr << line.refusal << '\n';
+            return accessgate::exit_status::kStartupFailure;
+    }
+    return accessgate::exit_status::kStartupFailure;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     using namespace accessgate;
+    // The options first: none of them may start the gate or touch the terminal.
+    if (const std::optional<int> status = answer_command_line(argc, argv)) {
+        return *status;
+    }
     // Before any thread starts, so that every thread leaves these signals to the host.
     block_host_signals();
 

@@ -1,0 +1,79 @@
+#include "program/gate_command_line.h"
+
+#include <cstdio>
+
+#include "version.h"
+
+namespace accessgate {
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: accessgate [-h | --help | --version]\n"
+    "Takes over this terminal as the 80 x 25 text screen of a DOS-era PC and asks\n"
+    "for the password. The right password shows the date and time and ends the\n"
+    "program; four wrong ones start a lockout that only the exit key ends.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help  show this help and exit\n"
+    "  --version   show the version and exit\n"
+    "\n"
+    "Settings: $ACCESSGATE_CONFIG when set, else\n"
+    "$XDG_CONFIG_HOME/accessgate/settings.toml (~/.config when unset) if it exists,\n"
+    "else /etc/accessgate/settings.toml. accessgate-setup writes and checks them.\n"
+    "\n"
+    "Exit status: 0 only after the right password (or -h, --help, --version),\n"
+    "1 after a run-time error report, 2 when a start-up check fails or an argument\n"
+    "is unknown, 128+N after signal N, 129 when the terminal goes away.\n"
+    "\n"
+    "See man accessgate.\n";
+
+// An argument as it may be shown on a terminal: control bytes written as \xHH, so
+// that a stray escape sequence in it is seen, not obeyed.
+std::string shown_argument(std::string_view arg) {
+    std::string shown;
+    for (const char c : arg) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+GateCommandLine refused(std::string_view arg) {
+    return {GateCommandLine::Action::refuse, "accessgate: unknown argument '" +
+                                                 shown_argument(arg) +
+                                                 "' (accessgate --help lists the options)"};
+}
+
+}  // namespace
+
+GateCommandLine parse_gate_command_line(std::span<const std::string_view> args) {
+    GateCommandLine line;
+    for (const std::string_view arg : args) {
+        if (arg == "-h" || arg == "--help") {
+            line.action = GateCommandLine::Action::show_usage;
+        } else if (arg == "--version") {
+            if (line.action != GateCommandLine::Action::show_usage) {
+                line.action = GateCommandLine::Action::show_version;
+            }
+        } else {
+            return refused(arg);
+        }
+    }
+    return line;
+}
+
+std::string gate_usage_text() {
+    return kUsage;
+}
+
+std::string gate_version_text() {
+    return std::string("accessgate ") + ACCESSGATE_VERSION + "\n";
+}
+
+}  // namespace accessgate

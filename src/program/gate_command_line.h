@@ -1,0 +1,30 @@
+#pragma once
+// accessgate's command line. Only the informational options exist: none of them
+// starts the gate or touches the terminal, so that reading them is safe before
+// anything else of the program runs.
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace accessgate {
+
+struct GateCommandLine {
+    enum class Action {
+        run_gate,      // no arguments: start the gate
+        show_usage,    // -h, --help
+        show_version,  // --version
+        refuse,        // anything else
+    };
+    Action action = Action::run_gate;
+    std::string refusal;  // the one line for standard error when refused, without its end
+};
+
+// Reads the arguments after the program name. Every argument is checked before any
+// is acted on, so an unknown one is refused even beside --help.
+GateCommandLine parse_gate_command_line(std::span<const std::string_view> args);
+
+// The text of --help and of --version, each ending in a line end.
+std::string gate_usage_text();
+std::string gate_version_text();
+
+}  // namespace accessgate

@@ -1,0 +1,88 @@
+// accessgate's command line: which arguments ask for the gate, the help or the
+// version, and how an unknown one is refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "program/gate_command_line.h"
+#include "version.h"
+
+namespace accessgate {
+namespace {
+
+using Action = GateCommandLine::Action;
+
+std::string describe(const std::vector<std::string_view>& args) {
+    std::string text = "accessgate";
+    for (const std::string_view arg : args) {
+        text += " '" + std::string(arg) + "'";
+    }
+    return text;
+}
+
+TEST(GateCommandLine, EachArgumentListChoosesOneAction) {
+    struct Case {
+        std::vector<std::string_view> args;
+        Action expected;
+    };
+    const Case cases[] = {
+        {{}, Action::run_gate},
+        {{"--help"}, Action::show_usage},
+        {{"-h"}, Action::show_usage},
+        {{"--version"}, Action::show_version},
+        // Help wins over the version wherever it stands.
+        {{"--version", "--help"}, Action::show_usage},
+        {{"-h", "--version"}, Action::show_usage},
+        // Anything else is refused, even beside a known option.
+        {{"--help", "extra"}, Action::refuse},
+        {{"extra", "--version"}, Action::refuse},
+        {{"--HELP"}, Action::refuse},
+        {{"--help=yes"}, Action::refuse},
+        {{"-hv"}, Action::refuse},
+        {{"-"}, Action::refuse},
+        {{"--"}, Action::refuse},
+        {{""}, Action::refuse},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parse_gate_command_line(c.args).action, c.expected) << describe(c.args);
+    }
+}
+
+TEST(GateCommandLine, RefusalIsOneLineThatNamesTheArgumentSafely) {
+    struct Case {
+        std::string_view arg;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"--window", "'--window'"},
+        {"Grüße", "'Grüße'"},
+        // A control byte would act on the terminal that shows the message.
+        {"\x1b[2J", "'\\x1B[2J'"},
+        {"two\nlines", "'two\\x0Alines'"},
+        {"del\x7f", "'del\\x7F'"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string_view> args{c.arg};
+        const GateCommandLine line = parse_gate_command_line(args);
+        EXPECT_EQ(line.action, Action::refuse);
+        EXPECT_TRUE(line.refusal.starts_with("accessgate: ")) << line.refusal;
+        EXPECT_NE(line.refusal.find(c.shown), std::string::npos) << line.refusal;
+        EXPECT_NE(line.refusal.find("--help"), std::string::npos) << line.refusal;
+        EXPECT_EQ(line.refusal.find('\n'), std::string::npos) << line.refusal;
+    }
+}
+
+TEST(GateCommandLine, UsageTellsWhatANewcomerNeeds) {
+    const std::string usage = gate_usage_text();
+    for (const char* needed : {"Usage: accessgate", "--help", "--version", "$ACCESSGATE_CONFIG",
+                               "/etc/accessgate/settings.toml", "accessgate-setup",
+                               "Exit status: 0 only", "man accessgate"}) {
+        EXPECT_NE(usage.find(needed), std::string::npos) << needed;
+    }
+    EXPECT_EQ(gate_version_text(), std::string("accessgate ") + ACCESSGATE_VERSION + "\n");
+}
+
+}  // namespace
+}  // namespace accessgate
