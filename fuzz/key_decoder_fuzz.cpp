@@ -60,9 +60,11 @@ void check_shape(KeyPress k) {
         const std::uint8_t s = k.scan;
         const bool alt_letter_or_digit = (s >= 2 && s <= 11) || (s >= 16 && s <= 25) ||
                                          (s >= 30 && s <= 38) || (s >= 44 && s <= 50);
-        const bool named = s == kUnknownExtended || s == kNul || s == kTab ||
-                           (s >= kF1 && s <= kF10) || (s >= kHome && s <= kDelete) || s == kF11 ||
-                           s == kF12;
+        static const std::vector<accessgate::KeySequence> known =
+            accessgate::builtin_key_sequences();
+        const bool named = s == kUnknownExtended || s == kNul ||
+                           std::any_of(known.begin(), known.end(),
+                                       [s](const auto& key) { return key.key.scan == s; });
         check(named || alt_letter_or_digit, "an extended key has a PC scan code", describe(k));
     } else if (c >= 0x20 && c < 0x7F) {
         check(k.scan == accessgate::scan_code_of_character(c),

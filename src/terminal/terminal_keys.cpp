@@ -43,6 +43,76 @@ constexpr std::array<std::uint8_t, 95> kCharacterScan = {
     25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44, 26, 43, 27, 41,      // p-z {|}~
 };
 
+// The PC's codes of one grey cursor or editing key, or one function key, with a
+// modifier. The keyboard gives the grey keys the same code with Shift as without.
+// The BIOS looks for Alt first, then Ctrl, then Shift, so the first one held decides.
+struct ModifiedCodes {
+    std::uint8_t shift;
+    std::uint8_t ctrl;
+    std::uint8_t alt;
+};
+
+// xterm's modified keys: CSI 1 ; m final for the cursor keys, Home, End and F1-F4,
+// CSI n ; m ~ for the others.
+struct ModifiableKey {
+    const char* number;  // "1" for the lettered keys
+    char final;          // the letter, or '~'
+    ModifiedCodes codes;
+};
+
+// Each key's codes with Shift, Ctrl and Alt.
+constexpr std::array<ModifiableKey, 22> kModifiableKeys = {{
+    {"1", 'A', {scan_code::kUp, 141, 152}},
+    {"1", 'B', {scan_code::kDown, 145, 160}},
+    {"1", 'C', {scan_code::kRight, 116, 157}},
+    {"1", 'D', {scan_code::kLeft, 115, 155}},
+    {"1", 'H', {scan_code::kHome, 119, 151}},
+    {"1", 'F', {scan_code::kEnd, 117, 159}},
+    {"2", '~', {scan_code::kInsert, 146, 162}},
+    {"3", '~', {scan_code::kDelete, 147, 163}},
+    {"5", '~', {scan_code::kPageUp, 132, 153}},
+    {"6", '~', {scan_code::kPageDown, 118, 161}},
+    // F1-F10: Shift 84-93, Ctrl 94-103, Alt 104-113; F11 and F12 their own.
+    {"1", 'P', {84, 94, 104}},     // F1
+    {"1", 'Q', {85, 95, 105}},     // F2
+    {"1", 'R', {86, 96, 106}},     // F3
+    {"1", 'S', {87, 97, 107}},     // F4
+    {"15", '~', {88, 98, 108}},    // F5
+    {"17", '~', {89, 99, 109}},    // F6
+    {"18", '~', {90, 100, 110}},   // F7
+    {"19", '~', {91, 101, 111}},   // F8
+    {"20", '~', {92, 102, 112}},   // F9
+    {"21", '~', {93, 103, 113}},   // F10
+    {"23", '~', {135, 137, 139}},  // F11
+    {"24", '~', {136, 138, 140}},  // F12
+}};
+
+// xterm's modifier parameter is 1 plus these bits.
+constexpr int kShiftBit = 1;
+constexpr int kAltBit = 2;
+constexpr int kCtrlBit = 4;
+constexpr int kModifierBits = kShiftBit | kAltBit | kCtrlBit;  // Meta and beyond: no PC key
+
+std::uint8_t modified_code(const ModifiedCodes& codes, int bits) {
+    if (bits & kAltBit) {
+        return codes.alt;
+    }
+    if (bits & kCtrlBit) {
+        return codes.ctrl;
+    }
+    return codes.shift;
+}
+
+void add_modified_keys(std::vector<KeySequence>& keys) {
+    for (const ModifiableKey& key : kModifiableKeys) {
+        for (int bits = 1; bits <= kModifierBits; ++bits) {
+            keys.push_back(
+                {std::string("\x1b[") + key.number + ";" + std::to_string(1 + bits) + key.final,
+                 extended(modified_code(key.codes, bits))});
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<KeySequence> builtin_key_sequences() {
@@ -90,6 +160,7 @@ std::vector<KeySequence> builtin_key_sequences() {
     }
     add("23~", scan_code::kF11);
     add("24~", scan_code::kF12);
+    add_modified_keys(keys);
     return keys;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // How a terminal's keys map onto the PC keyboard: the escape sequences of cursor,
 // editing and function keys (the common xterm, linux console and rxvt forms, in both
-// the CSI and the SS3 shape, and whatever terminfo names), and the scan codes a US PC
-// keyboard gives with each character.
+// the CSI and the SS3 shape, xterm's forms with Shift, Ctrl and Alt, and whatever
+// terminfo names), and the scan codes a US PC keyboard gives with each character.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -111,8 +111,8 @@ TEST(KeyDecoder, ExtendedKeysFromEscapeSequences) {
         {"F10", "\x1b[21~", {{0, 68}}},
         {"F11", "\x1b[23~", {{0, 133}}},
         {"F12", "\x1b[24~", {{0, 134}}},
-        {"ctrl-up is one unknown key", "\x1b[1;5A", {{0, 0}}},
-        {"shift-F5 is one unknown key", "\x1b[15;2~", {{0, 0}}},
+        {"meta-up has no PC key: one unknown key", "\x1b[1;9A", {{0, 0}}},
+        {"unknown modified key is one key", "\x1b[7;5~", {{0, 0}}},
         {"unknown then a letter", "\x1b[200~x", {{0, 0}, {'x', 45}}},
         {"alt-x", "\x1bx", {{0, 45}}},
         {"escape twice, then a key", "\x1b\x1b[A", {{27, 1}, {0, 72}}},
@@ -122,6 +122,60 @@ TEST(KeyDecoder, ExtendedKeysFromEscapeSequences) {
         KeyDecoder decoder;
         EXPECT_EQ(decode(decoder, c.bytes), c.keys)
             << c.name << ": " << describe(decode(decoder, ""));
+    }
+}
+
+// xterm's modified keys (CSI 1;m letter and CSI n;m ~, m = 1 + Shift 1 + Alt 2 +
+// Ctrl 4) against the codes the PC keyboard gives for the same keys. Shift leaves the
+// grey keys' codes alone; Alt wins over Ctrl, and Ctrl over Shift.
+TEST(KeyDecoder, ModifiedKeysGiveThePcKeyboardCodes) {
+    struct ModifiedCase {
+        const char* key;
+        std::string plain;          // the unmodified sequence
+        std::string modified_form;  // with "%" where the modifier parameter goes
+        int shift, ctrl, alt;
+    };
+    const ModifiedCase cases[] = {
+        {"Up", "\x1b[A", "\x1b[1;%A", 72, 141, 152},
+        {"Down", "\x1b[B", "\x1b[1;%B", 80, 145, 160},
+        {"Right", "\x1b[C", "\x1b[1;%C", 77, 116, 157},
+        {"Left", "\x1b[D", "\x1b[1;%D", 75, 115, 155},
+        {"Home", "\x1b[H", "\x1b[1;%H", 71, 119, 151},
+        {"End", "\x1b[F", "\x1b[1;%F", 79, 117, 159},
+        {"Insert", "\x1b[2~", "\x1b[2;%~", 82, 146, 162},
+        {"Delete", "\x1b[3~", "\x1b[3;%~", 83, 147, 163},
+        {"Page Up", "\x1b[5~", "\x1b[5;%~", 73, 132, 153},
+        {"Page Down", "\x1b[6~", "\x1b[6;%~", 81, 118, 161},
+        {"F1", "\x1bOP", "\x1b[1;%P", 84, 94, 104},
+        {"F4", "\x1bOS", "\x1b[1;%S", 87, 97, 107},
+        {"F5", "\x1b[15~", "\x1b[15;%~", 88, 98, 108},
+        {"F10", "\x1b[21~", "\x1b[21;%~", 93, 103, 113},
+        {"F11", "\x1b[23~", "\x1b[23;%~", 135, 137, 139},
+        {"F12", "\x1b[24~", "\x1b[24;%~", 136, 138, 140},
+    };
+    const auto with = [](std::string form, int modifier) {
+        form.replace(form.find('%'), 1, std::to_string(modifier));
+        return form;
+    };
+    for (const ModifiedCase& c : cases) {
+        struct Held {
+            const char* name;
+            int modifier;
+            int code;
+        };
+        const Held held[] = {
+            {"Shift", 2, c.shift},        {"Alt", 3, c.alt},         {"Shift-Alt", 4, c.alt},
+            {"Ctrl", 5, c.ctrl},          {"Shift-Ctrl", 6, c.ctrl}, {"Ctrl-Alt", 7, c.alt},
+            {"Shift-Ctrl-Alt", 8, c.alt},
+        };
+        KeyDecoder decoder;
+        ASSERT_EQ(decode(decoder, c.plain).size(), 1u) << c.key;
+        for (const Held& h : held) {
+            const std::string bytes = with(c.modified_form, h.modifier);
+            EXPECT_EQ(decode(decoder, bytes),
+                      (std::vector<KeyPress>{{0, static_cast<std::uint8_t>(h.code)}}))
+                << h.name << "-" << c.key << ": " << describe(decode(decoder, ""));
+        }
     }
 }
 
