@@ -34,4 +34,20 @@ timespec HostClock::deadline(Periods t) const {
     return ts;
 }
 
+WallTime local_wall_time() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    WallTime t;
+    t.year = local.tm_year + 1900;
+    t.month = local.tm_mon + 1;
+    t.day = local.tm_mday;
+    t.hour = local.tm_hour;
+    t.minute = local.tm_min;
+    t.second = local.tm_sec;
+    t.hundredths = static_cast<int>(ts.tv_nsec / 10'000'000);
+    return t;
+}
+
 }  // namespace accessgate

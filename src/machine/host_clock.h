@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "machine/host.h"
 #include "machine/machine_time.h"
 
 namespace accessgate {
@@ -27,5 +28,8 @@ class HostClock {
   private:
     std::int64_t epoch_ns_;
 };
+
+// The date and time of day of the system's clock in the local time zone.
+WallTime local_wall_time();
 
 }  // namespace accessgate

@@ -353,19 +353,7 @@ void TerminalHost::sleep(Periods deadline, WakeOn wake) {
 }
 
 WallTime TerminalHost::wall_clock() const {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    tm local{};
-    localtime_r(&ts.tv_sec, &local);
-    WallTime t;
-    t.year = local.tm_year + 1900;
-    t.month = local.tm_mon + 1;
-    t.day = local.tm_mday;
-    t.hour = local.tm_hour;
-    t.minute = local.tm_min;
-    t.second = local.tm_sec;
-    t.hundredths = static_cast<int>(ts.tv_nsec / 10'000'000);
-    return t;
+    return local_wall_time();
 }
 
 void TerminalHost::start_fast_timer(Periods first_tick, ClockSide& side) {

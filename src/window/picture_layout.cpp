@@ -1,0 +1,74 @@
+#include "window/picture_layout.h"
+
+#include <algorithm>
+
+namespace accessgate {
+
+namespace {
+
+// A CRT showed the 400 lines as tall as 3/4 of the 720 dots' width.
+constexpr int kCrtHeightFor720 = 540;
+
+// The first of `size` window positions whose source position is at or after `source`,
+// when window position p shows source position p * source_size / size.
+int first_showing(int source, int source_size, int size) {
+    return static_cast<int>((static_cast<std::int64_t>(source) * size + source_size - 1) /
+                            source_size);
+}
+
+}  // namespace
+
+PictureLayout::PictureLayout(int window_width, int window_height, Aspect aspect) {
+    const int natural_height = aspect == Aspect::crt_4_3 ? kCrtHeightFor720 : kVgaHeight;
+    const int multiple = std::min(window_width / kVgaWidth, window_height / natural_height);
+    int width = 0;
+    int height = 0;
+    if (multiple >= 1) {
+        width = kVgaWidth * multiple;
+        height = natural_height * multiple;
+    } else {
+        // Smaller than the picture: shrink to fit, keeping its shape.
+        width = std::min(window_width, static_cast<int>(static_cast<std::int64_t>(window_height) *
+                                                        kVgaWidth / natural_height));
+        height = static_cast<int>(static_cast<std::int64_t>(width) * natural_height / kVgaWidth);
+        width = std::max(width, 1);
+        height = std::max(height, 1);
+    }
+    picture_ = {(window_width - width) / 2, (window_height - height) / 2, width, height};
+    source_x_.resize(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        source_x_[static_cast<std::size_t>(x)] =
+            static_cast<int>(static_cast<std::int64_t>(x) * kVgaWidth / width);
+    }
+    source_y_.resize(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        source_y_[static_cast<std::size_t>(y)] =
+            static_cast<int>(static_cast<std::int64_t>(y) * kVgaHeight / height);
+    }
+}
+
+PixelRect PictureLayout::covering(const CellRect& cells) const {
+    if (cells.empty()) {
+        return {};
+    }
+    const int x0 = first_showing((cells.first_column - 1) * kCellWidth, kVgaWidth, picture_.width);
+    const int x1 = first_showing(cells.last_column * kCellWidth, kVgaWidth, picture_.width);
+    const int y0 = first_showing((cells.first_row - 1) * kCellHeight, kVgaHeight, picture_.height);
+    const int y1 = first_showing(cells.last_row * kCellHeight, kVgaHeight, picture_.height);
+    return {picture_.x + x0, picture_.y + y0, x1 - x0, y1 - y0};
+}
+
+void PictureLayout::paint(const VgaFrame& frame, const PixelRect& area,
+                          const std::uint32_t (&colours)[16], std::uint8_t* pixels,
+                          int pitch) const {
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        const std::uint8_t* dots = frame.line(source_y_[static_cast<std::size_t>(y - picture_.y)]);
+        auto* out =
+            reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * pitch);
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            out[x] = colours[dots[source_x_[static_cast<std::size_t>(x - picture_.x)]]];
+        }
+    }
+}
+
+}  // namespace accessgate

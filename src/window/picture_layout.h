@@ -1,0 +1,42 @@
+#pragma once
+// Where the VGA's 720 x 400 picture goes in a window: scaled by the largest whole
+// multiple that fits, dot for dot (nearest neighbour), centred, the rest black. With
+// the aspect correction the picture has the 4:3 shape a CRT gave it: the width a whole
+// multiple of 720, the height 3/4 of it, each of the 400 lines drawn as the nearest
+// window lines. A window smaller than the picture gets it shrunk to fit.
+#include <cstdint>
+#include <vector>
+
+#include "window/vga_frame.h"
+
+namespace accessgate {
+
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(PixelRect, PixelRect) = default;
+};
+
+enum class Aspect { square_dots, crt_4_3 };
+
+class PictureLayout {
+  public:
+    PictureLayout(int window_width, int window_height, Aspect aspect);
+
+    const PixelRect& picture() const { return picture_; }
+    // The window rectangle that shows these cells.
+    PixelRect covering(const CellRect& cells) const;
+    // Paints the picture's dots within `area` (a rectangle of covering()) into 32-bit
+    // pixels, `pitch` bytes a line, with the 16 colours as the pixel values given.
+    void paint(const VgaFrame& frame, const PixelRect& area, const std::uint32_t (&colours)[16],
+               std::uint8_t* pixels, int pitch) const;
+
+  private:
+    PixelRect picture_;
+    std::vector<int> source_x_;  // for each column of the picture, its dot's x
+    std::vector<int> source_y_;  // for each line of the picture, its dot's y
+};
+
+}  // namespace accessgate

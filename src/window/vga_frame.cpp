@@ -1,0 +1,98 @@
+#include "window/vga_frame.h"
+
+#include <algorithm>
+
+namespace accessgate {
+
+namespace {
+
+bool cursor_shows(const ScreenPicture& picture, BlinkPhase phase, int row, int column) {
+    return picture.cursor_visible && phase.cursor_on && picture.cursor_row == row &&
+           picture.cursor_column == column;
+}
+
+bool glyph_shows(Cell cell, BlinkPhase phase) {
+    return !cell.attribute.blink() || phase.characters_on;
+}
+
+}  // namespace
+
+ScreenPicture ScreenPicture::of(const TextScreen& screen) {
+    ScreenPicture picture;
+    for (int row = 1; row <= kScreenRows; ++row) {
+        for (int column = 1; column <= kScreenColumns; ++column) {
+            picture.cells[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)] =
+                screen.cell(row, column);
+        }
+    }
+    picture.cursor_row = std::clamp(screen.cursor_row(), 1, kScreenRows);
+    picture.cursor_column = std::clamp(screen.cursor_column(), 1, kScreenColumns);
+    picture.cursor_visible = screen.cursor_visible();
+    return picture;
+}
+
+bool ScreenPicture::blinks() const {
+    return cursor_visible ||
+           std::any_of(cells.begin(), cells.end(), [](Cell c) { return c.attribute.blink(); });
+}
+
+void CellRect::add(int row, int column) {
+    if (empty()) {
+        *this = {row, column, row, column};
+        return;
+    }
+    first_row = std::min(first_row, row);
+    first_column = std::min(first_column, column);
+    last_row = std::max(last_row, row);
+    last_column = std::max(last_column, column);
+}
+
+CellRect VgaFrame::draw(const ScreenPicture& picture, BlinkPhase phase) {
+    CellRect changed;
+    for (int row = 1; row <= kScreenRows; ++row) {
+        for (int column = 1; column <= kScreenColumns; ++column) {
+            if (!drawn_ || looks_changed(picture, phase, row, column)) {
+                draw_cell(picture, phase, row, column);
+                changed.add(row, column);
+            }
+        }
+    }
+    picture_ = picture;
+    phase_ = phase;
+    drawn_ = true;
+    return changed;
+}
+
+bool VgaFrame::looks_changed(const ScreenPicture& picture, BlinkPhase phase, int row,
+                             int column) const {
+    const Cell now = picture.cell(row, column);
+    const Cell before = picture_.cell(row, column);
+    return now != before || glyph_shows(now, phase) != glyph_shows(before, phase_) ||
+           cursor_shows(picture, phase, row, column) != cursor_shows(picture_, phase_, row, column);
+}
+
+void VgaFrame::draw_cell(const ScreenPicture& picture, BlinkPhase phase, int row, int column) {
+    const Cell cell = picture.cell(row, column);
+    const auto foreground = static_cast<std::uint8_t>(cell.attribute.foreground());
+    const auto background = static_cast<std::uint8_t>(cell.attribute.background());
+    const bool line_drawing =
+        cell.code >= kFirstLineDrawingCode && cell.code <= kLastLineDrawingCode;
+    const bool glyph = glyph_shows(cell, phase);
+    const bool cursor = cursor_shows(picture, phase, row, column);
+    const int left = (column - 1) * kCellWidth;
+    for (int line = 0; line < kCellHeight; ++line) {
+        std::uint8_t* out =
+            &dots_[static_cast<std::size_t>(((row - 1) * kCellHeight + line) * kVgaWidth + left)];
+        if (cursor && line >= kCursorFirstLine && line <= kCursorLastLine) {
+            std::fill(out, out + kCellWidth, foreground);
+            continue;
+        }
+        const std::uint8_t bits = glyph ? font_.row_bits(cell.code, line) : 0;
+        for (int x = 0; x < kGlyphWidth; ++x) {
+            out[x] = (bits & (0x80 >> x)) != 0 ? foreground : background;
+        }
+        out[kGlyphWidth] = line_drawing && (bits & 0x01) != 0 ? foreground : background;
+    }
+}
+
+}  // namespace accessgate

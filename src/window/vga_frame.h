@@ -1,0 +1,84 @@
+#pragma once
+// The picture the VGA draws of the text screen: 720 x 400 dots, 80 x 25 cells of
+// 9 x 16, each dot one of the 16 palette colours. The 9th column of a cell is its
+// background, except for codes C0h to DFh (the line-drawing range), where it repeats
+// the 8th so that horizontal lines and blocks join. The cursor is the VGA's underline,
+// scan lines 13 and 14 of the cell (0Dh-0Eh, the BIOS's shape for this font), across
+// all 9 columns in the cell's foreground colour. A blinking character shows as its
+// background while the characters' blink is off.
+#include <array>
+#include <cstdint>
+
+#include "console/text_screen.h"
+#include "window/vga_blink.h"
+#include "window/vga_font.h"
+
+namespace accessgate {
+
+inline constexpr int kCellWidth = 9;
+inline constexpr int kCellHeight = kGlyphHeight;
+inline constexpr int kVgaWidth = kScreenColumns * kCellWidth;  // 720
+inline constexpr int kVgaHeight = kScreenRows * kCellHeight;   // 400
+inline constexpr int kCursorFirstLine = 13;
+inline constexpr int kCursorLastLine = 14;
+inline constexpr std::uint8_t kFirstLineDrawingCode = 0xC0;
+inline constexpr std::uint8_t kLastLineDrawingCode = 0xDF;
+
+// What the screen model shows: its cells and its cursor.
+struct ScreenPicture {
+    std::array<Cell, kScreenRows * kScreenColumns> cells{};
+    int cursor_row = 1;     // 1-25
+    int cursor_column = 1;  // 1-80
+    bool cursor_visible = false;
+
+    static ScreenPicture of(const TextScreen& screen);
+    const Cell& cell(int row, int column) const {
+        return cells[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)];
+    }
+    // Whether the blink phases can change what the picture looks like.
+    bool blinks() const;
+    friend bool operator==(const ScreenPicture&, const ScreenPicture&) = default;
+};
+
+// Cells from (first_row, first_column) to (last_row, last_column), 1-based; empty
+// when first_row is 0.
+struct CellRect {
+    int first_row = 0;
+    int first_column = 0;
+    int last_row = 0;
+    int last_column = 0;
+
+    bool empty() const { return first_row == 0; }
+    void add(int row, int column);
+};
+
+class VgaFrame {
+  public:
+    explicit VgaFrame(const VgaFont& font) : font_(font) {}
+
+    // Draws the cells that look different from the last drawing (all of them the first
+    // time) and returns where they are.
+    CellRect draw(const ScreenPicture& picture, BlinkPhase phase);
+    // Forgets what was drawn: the next draw paints every cell.
+    void invalidate() { drawn_ = false; }
+
+    // The palette index of the dot at (x, y).
+    std::uint8_t dot(int x, int y) const {
+        return dots_[static_cast<std::size_t>(y * kVgaWidth + x)];
+    }
+    const std::uint8_t* line(int y) const {
+        return &dots_[static_cast<std::size_t>(y * kVgaWidth)];
+    }
+
+  private:
+    bool looks_changed(const ScreenPicture& picture, BlinkPhase phase, int row, int column) const;
+    void draw_cell(const ScreenPicture& picture, BlinkPhase phase, int row, int column);
+
+    const VgaFont& font_;
+    std::array<std::uint8_t, kVgaWidth * kVgaHeight> dots_{};
+    ScreenPicture picture_;
+    BlinkPhase phase_;
+    bool drawn_ = false;
+};
+
+}  // namespace accessgate

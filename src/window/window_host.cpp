@@ -1,0 +1,325 @@
+#include "window/window_host.h"
+
+#include <SDL.h>
+#include <time.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+
+#include "audio/audio_output.h"
+#include "audio/fast_timer_thread.h"
+#include "machine/host_error.h"
+#include "window/vga_palette.h"
+
+namespace accessgate {
+
+namespace {
+
+constexpr const char* kWindowTitle = "accessgate";
+// The window opens at twice the VGA's size where the desktop has room for it.
+constexpr int kLargestOpeningMultiple = 2;
+constexpr std::int64_t kNsPerMs = 1'000'000;
+
+// The largest whole multiple of the picture, up to kLargestOpeningMultiple, that fits
+// the desktop's usable area; 1 when nothing is known.
+int opening_multiple(int natural_height) {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+        return 1;
+    }
+    const int fits = std::min(usable.w / kVgaWidth, usable.h / natural_height);
+    return std::clamp(fits, 1, kLargestOpeningMultiple);
+}
+
+[[noreturn]] void cannot_open_window() {
+    throw HostError(std::string("cannot open a window: ") + SDL_GetError());
+}
+
+}  // namespace
+
+std::unique_ptr<WindowHost> WindowHost::open(const WindowHostOptions& options) {
+    std::unique_ptr<WindowHost> host(new WindowHost(options, VgaFont::load(options.font)));
+    host->open_window(options);
+    if (options.sound) {
+        host->audio_ = AudioOutput::open(host->clock_, options.volume);
+    }
+    host->signals_ = std::make_unique<SignalRelay>(host->signal_event_);
+    WindowHost* self = host.get();
+    host->timer_ = std::make_unique<FastTimerThread>(host->clock_, [self] {
+        // One tick event in the queue at a time: the sleeper only needs to know that
+        // the clock side ran.
+        if (!self->tick_posted_.exchange(true)) {
+            SDL_Event event{};
+            event.type = self->tick_event_;
+            SDL_PushEvent(&event);
+        }
+    });
+    return host;
+}
+
+WindowHost::WindowHost(const WindowHostOptions& options, VgaFont font)
+    : font_(font), frame_(font_), aspect_(options.aspect) {}
+
+void WindowHost::open_window(const WindowHostOptions& options) {
+    // The program watches its signals itself; a locked screen may still blank; a full
+    // screen kiosk stays up when another window takes the focus.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        cannot_open_window();
+    }
+    video_started_ = true;
+    tick_event_ = SDL_RegisterEvents(2);
+    if (tick_event_ == static_cast<Uint32>(-1)) {
+        cannot_open_window();
+    }
+    signal_event_ = tick_event_ + 1;
+
+    const int natural_height = aspect_ == Aspect::crt_4_3 ? 540 : kVgaHeight;
+    const int multiple = opening_multiple(natural_height);
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (options.fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    window_.reset(SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   kVgaWidth * multiple, natural_height * multiple, flags));
+    if (!window_) {
+        cannot_open_window();
+    }
+    SDL_SetWindowMinimumSize(window_.get(), kVgaWidth, kVgaHeight);
+    if (options.fullscreen) {
+        SDL_ShowCursor(SDL_DISABLE);
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+    if (surface == nullptr) {
+        cannot_open_window();
+    }
+    if (surface->format->BytesPerPixel != 4) {
+        throw HostError("cannot open a window: the display has " +
+                        std::to_string(surface->format->BitsPerPixel) +
+                        "-bit pixels; 32-bit pixels are needed");
+    }
+    // Black until the program draws.
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(window_.get());
+}
+
+WindowHost::~WindowHost() {
+    timer_.reset();  // joins the timer thread: no speaker() call after this
+    if (audio_) {
+        audio_->close();
+    }
+    signals_.reset();
+    window_.reset();
+    if (video_started_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+void WindowHost::lay_out(SDL_Surface& surface) {
+    layout_.emplace(surface.w, surface.h, aspect_);
+    layout_width_ = surface.w;
+    layout_height_ = surface.h;
+    for (std::size_t i = 0; i < kVgaPalette.size(); ++i) {
+        const Rgb c = kVgaPalette[i];
+        colours_[i] = SDL_MapRGB(surface.format, c.r, c.g, c.b);
+    }
+    SDL_FillRect(&surface, nullptr, SDL_MapRGB(surface.format, 0, 0, 0));
+    frame_.invalidate();
+    repaint_all_ = true;
+}
+
+void WindowHost::show() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+    if (surface == nullptr || surface->format->BytesPerPixel != 4) {
+        return;
+    }
+    if (!layout_ || surface->w != layout_width_ || surface->h != layout_height_) {
+        lay_out(*surface);
+    }
+    const CellRect cells = frame_.draw(shown_, blink_phase_at(now()));
+    if (cells.empty() && !repaint_all_) {
+        return;
+    }
+    const PixelRect area = layout_->covering(cells);
+    if (SDL_MUSTLOCK(surface)) {
+        SDL_LockSurface(surface);
+    }
+    layout_->paint(frame_, area, colours_, static_cast<std::uint8_t*>(surface->pixels),
+                   surface->pitch);
+    if (SDL_MUSTLOCK(surface)) {
+        SDL_UnlockSurface(surface);
+    }
+    if (repaint_all_) {
+        SDL_UpdateWindowSurface(window_.get());
+    } else {
+        const SDL_Rect rect{area.x, area.y, area.width, area.height};
+        SDL_UpdateWindowSurfaceRects(window_.get(), &rect, 1);
+    }
+    repaint_all_ = false;
+    ++frames_shown_;
+}
+
+void WindowHost::present(const TextScreen& screen) {
+    if (closed_) {
+        return;
+    }
+    const ScreenPicture picture = ScreenPicture::of(screen);
+    if (picture == shown_ && !repaint_all_ && layout_) {
+        return;
+    }
+    shown_ = picture;
+    show();
+}
+
+void WindowHost::close_display(const TextScreen& screen) {
+    if (closed_) {
+        return;
+    }
+    present(screen);
+    // No clock-side tick may run once the program ends: the machine goes away next.
+    if (timer_) {
+        timer_->shut_down();
+    }
+    closed_ = true;
+}
+
+void WindowHost::handle_signal(int signo) {
+    switch (signo) {
+        case SIGWINCH:
+        case SIGTSTP:
+        case SIGCONT:
+            // No terminal to resize, and a window has no job control to stop it.
+            break;
+        default:
+            throw ProgramExit{128 + signo};
+    }
+}
+
+void WindowHost::handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_KEYDOWN:
+            if (auto key = keyboard_.key_down(event.key.keysym.scancode, event.key.keysym.mod)) {
+                keys_.push_back(*key);
+            }
+            return;
+        case SDL_KEYUP:
+            if (auto key = keyboard_.key_up(event.key.keysym.scancode)) {
+                keys_.push_back(*key);
+            }
+            return;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                repaint_all_ = true;
+            }
+            return;
+        case SDL_QUIT:
+            // Closing the window is no way past the gate.
+            return;
+        default:
+            break;
+    }
+    if (event.type == tick_event_) {
+        tick_posted_ = false;
+        tick_seen_ = true;
+    } else if (event.type == signal_event_) {
+        handle_signal(event.user.code);
+    }
+}
+
+void WindowHost::take_events() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        handle(event);
+    }
+    if (repaint_all_ && !closed_) {
+        show();
+    }
+}
+
+bool WindowHost::woken(WakeOn wake) {
+    if (wake.key && !keys_.empty()) {
+        return true;
+    }
+    if (wake.tick && tick_seen_) {
+        tick_seen_ = false;
+        return true;
+    }
+    return false;
+}
+
+void WindowHost::wait_for_event(Periods until) {
+    SDL_Event event;
+    if (until == kNever) {
+        if (SDL_WaitEvent(&event) != 0) {
+            handle(event);
+        }
+        return;
+    }
+    const std::int64_t left_ns = clock_.monotonic_ns(until) - HostClock::monotonic_now_ns();
+    if (left_ns <= 0) {
+        return;
+    }
+    if (left_ns < kNsPerMs) {
+        // SDL waits in whole milliseconds; the last fraction is slept to the deadline.
+        const timespec deadline = clock_.deadline(until);
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+        return;
+    }
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(left_ns / kNsPerMs)) != 0) {
+        handle(event);
+    }
+}
+
+void WindowHost::sleep(Periods deadline, WakeOn wake) {
+    take_events();
+    if (woken(wake)) {
+        return;
+    }
+    if (!closed_) {
+        show();  // a blink phase may have changed
+    }
+    Periods until = deadline;
+    if (!closed_ && shown_.blinks()) {
+        until = std::min(until, next_blink_change(now()));
+    }
+    wait_for_event(until);
+    take_events();
+    if (!closed_) {
+        show();
+    }
+}
+
+std::optional<KeyPress> WindowHost::take_key() {
+    take_events();
+    if (keys_.empty()) {
+        return std::nullopt;
+    }
+    const KeyPress key = keys_.front();
+    keys_.pop_front();
+    return key;
+}
+
+WallTime WindowHost::wall_clock() const {
+    return local_wall_time();
+}
+
+void WindowHost::start_fast_timer(Periods first_tick, ClockSide& side) {
+    timer_->start(first_tick, side);
+}
+
+void WindowHost::stop_fast_timer() {
+    timer_->stop();
+}
+
+void WindowHost::speaker(const SpeakerChange& change) {
+    // Called on the timer thread.
+    if (audio_) {
+        audio_->speaker(change);
+    }
+}
+
+}  // namespace accessgate

@@ -1,0 +1,104 @@
+#pragma once
+// The window host: the text screen as the VGA drew it, in an SDL window or full
+// screen, with the keyboard as the PC's BIOS read it. Time, the clock side's timer
+// thread and the speaker's audio are the terminal host's own classes. One wait on
+// SDL's event queue per sleep covers keys, window events, timer ticks and signals (the
+// last two posted as events), with a deadline that is the sooner of the caller's and
+// the next blink change; a frame is drawn only where the screen or a blink phase
+// changed. Closing the window is refused: only the program's own end closes it.
+#include <SDL_events.h>
+#include <SDL_video.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "machine/host.h"
+#include "machine/host_clock.h"
+#include "window/pc_keyboard.h"
+#include "window/picture_layout.h"
+#include "window/signal_relay.h"
+#include "window/vga_font.h"
+#include "window/vga_frame.h"
+
+namespace accessgate {
+
+class AudioOutput;
+class FastTimerThread;
+
+struct WindowHostOptions {
+    bool fullscreen = false;
+    Aspect aspect = Aspect::square_dots;
+    std::filesystem::path font = kDefaultConsoleFont;
+    bool sound = true;  // the speaker on the audio device, when one opens
+    int volume = 30;    // percent, 0..100
+};
+
+class WindowHost : public Host {
+  public:
+    // Reads the font, then opens the window; throws HostError with one line when either
+    // fails, before anything is shown. Call block_host_signals() first in main.
+    static std::unique_ptr<WindowHost> open(const WindowHostOptions& options);
+    ~WindowHost() override;
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+
+    Periods now() const override { return clock_.now(); }
+    void sleep(Periods deadline, WakeOn wake) override;
+    std::optional<KeyPress> take_key() override;
+    WallTime wall_clock() const override;
+    void start_fast_timer(Periods first_tick, ClockSide& side) override;
+    void stop_fast_timer() override;
+    void speaker(const SpeakerChange& change) override;
+    void present(const TextScreen& screen) override;
+    void close_display(const TextScreen& screen) override;
+
+    // For tests and measurements: the window, and how many times pixels were sent to it.
+    SDL_Window* window() const { return window_.get(); }
+    std::uint64_t frames_shown() const { return frames_shown_; }
+
+  private:
+    struct WindowDeleter {
+        void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+    };
+
+    WindowHost(const WindowHostOptions& options, VgaFont font);
+    void open_window(const WindowHostOptions& options);
+    void handle(const SDL_Event& event);
+    void handle_signal(int signo);
+    void take_events();
+    void wait_for_event(Periods until);
+    bool woken(WakeOn wake);
+    void show();
+    void lay_out(SDL_Surface& surface);
+
+    HostClock clock_;
+    VgaFont font_;
+    VgaFrame frame_;
+    Aspect aspect_;
+    bool video_started_ = false;
+    std::unique_ptr<SDL_Window, WindowDeleter> window_;
+    std::optional<PictureLayout> layout_;
+    int layout_width_ = 0;
+    int layout_height_ = 0;
+    std::uint32_t colours_[16] = {};
+    ScreenPicture shown_;
+    bool repaint_all_ = true;
+    std::uint64_t frames_shown_ = 0;
+    PcKeyboard keyboard_;
+    std::deque<KeyPress> keys_;
+    Uint32 tick_event_ = 0;
+    Uint32 signal_event_ = 0;
+    std::atomic<bool> tick_posted_{false};
+    bool tick_seen_ = false;
+    bool closed_ = false;
+    std::unique_ptr<SignalRelay> signals_;
+    // The timer thread calls speaker(), which may use audio_: the timer goes first.
+    std::unique_ptr<AudioOutput> audio_;
+    std::unique_ptr<FastTimerThread> timer_;
+};
+
+}  // namespace accessgate
