@@ -1,0 +1,238 @@
+// The window host's picture without a window: reading console fonts, the VGA's cell
+// rules on a font made here, the blink clock, and where the picture goes in a window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "machine/host_error.h"
+#include "window/picture_layout.h"
+#include "window/psf_font.h"
+#include "window/vga_blink.h"
+#include "window/vga_font.h"
+#include "window/vga_frame.h"
+
+namespace accessgate {
+namespace {
+
+// A PSF1 font of 256 glyphs of 8 x 16 whose glyph g has row r equal to (g + r) & 0xFF,
+// and whose table names glyph g for `table[g]` (0xFFFF: nothing), glyph g also for
+// U+E000 + g, and a sequence for glyph 0.
+std::vector<std::uint8_t> psf1_font(const std::vector<char32_t>& names) {
+    std::vector<std::uint8_t> bytes = {0x36, 0x04, 0x02, 16};
+    for (int g = 0; g < 256; ++g) {
+        for (int r = 0; r < 16; ++r) {
+            bytes.push_back(static_cast<std::uint8_t>(g + r));
+        }
+    }
+    auto word = [&](std::uint32_t w) {
+        bytes.push_back(static_cast<std::uint8_t>(w & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>(w >> 8));
+    };
+    for (int g = 0; g < 256; ++g) {
+        if (g < static_cast<int>(names.size()) && names[static_cast<std::size_t>(g)] != 0xFFFF) {
+            word(static_cast<std::uint32_t>(names[static_cast<std::size_t>(g)]));
+        }
+        word(0xE000 + static_cast<std::uint32_t>(g));
+        if (g == 0) {
+            word(0xFFFE);
+            word('A');
+            word(0x0301);
+        }
+        word(0xFFFF);
+    }
+    return bytes;
+}
+
+// The same glyphs as PSF2 with a UTF-8 table that names glyph g for U+0100 + g.
+std::vector<std::uint8_t> psf2_font() {
+    std::vector<std::uint8_t> bytes;
+    auto word = [&](std::uint32_t w) {
+        for (int i = 0; i < 4; ++i) {
+            bytes.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
+        }
+    };
+    word(0x864AB572);
+    word(0);
+    word(32);
+    word(1);
+    word(256);
+    word(16);
+    word(16);
+    word(8);
+    for (int g = 0; g < 256; ++g) {
+        for (int r = 0; r < 16; ++r) {
+            bytes.push_back(static_cast<std::uint8_t>(g + r));
+        }
+    }
+    for (int g = 0; g < 256; ++g) {
+        const char32_t c = 0x100 + static_cast<char32_t>(g);
+        bytes.push_back(static_cast<std::uint8_t>(0xC0 | (c >> 6)));
+        bytes.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
+        bytes.push_back(0xFF);
+    }
+    return bytes;
+}
+
+TEST(PsfFont, ReadsBothVersionsAndTheirUnicodeTables) {
+    const PsfFont one = PsfFont::parse(psf1_font({U'A', U'B'}));
+    EXPECT_EQ(one.glyph_for(U'A'), 0) << "the sequence after it names nothing";
+    EXPECT_EQ(one.glyph_for(U'B'), 1);
+    EXPECT_EQ(one.glyph_for(0xE005), 5);
+    EXPECT_EQ(one.glyph_for(0x0301), std::nullopt);
+    EXPECT_EQ(*one.glyph_row(7, 3), 10);
+
+    const PsfFont two = PsfFont::parse(psf2_font());
+    EXPECT_EQ(two.width(), 8);
+    EXPECT_EQ(two.height(), 16);
+    EXPECT_EQ(two.glyph_for(0x1FF), 255);
+    EXPECT_EQ(*two.glyph_row(255, 15), 14);
+}
+
+TEST(PsfFont, RefusesWhatIsNotAUsableFont) {
+    std::vector<std::uint8_t> no_table = psf1_font({});
+    no_table[2] = 0;
+    std::vector<std::uint8_t> truncated = psf1_font({});
+    truncated.resize(1000);
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* message;
+    } cases[] = {
+        {"empty", {}, "no PSF header"},
+        {"text", {'h', 'e', 'l', 'l', 'o'}, "no PSF header"},
+        {"no table", no_table, "no Unicode table"},
+        {"truncated glyphs", truncated, "truncated glyphs"},
+    };
+    for (const auto& c : cases) {
+        try {
+            PsfFont::parse(c.bytes);
+            ADD_FAILURE() << c.name << " was read";
+        } catch (const HostError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+                << c.name << ": " << e.what();
+        }
+    }
+    EXPECT_THROW(PsfFont::load("/nonexistent/font.psf.gz"), HostError);
+}
+
+TEST(VgaFont, TakesTheGlyphsThroughTheUnicodeTableAndRefusesOtherSizes) {
+    // Glyph 1 shows U+263A (code 1), glyph 2 shows 'A' (code 65).
+    const VgaFont font = VgaFont::from(PsfFont::parse(psf1_font({0xFFFF, 0x263A, U'A'})));
+    EXPECT_EQ(font.row_bits(1, 0), 1);
+    EXPECT_EQ(font.row_bits('A', 4), 6);
+    EXPECT_EQ(font.row_bits('B', 4), 0) << "a code the font lacks is blank";
+    EXPECT_GT(font.missing(), 200);
+
+    std::vector<std::uint8_t> tall = psf1_font({U'A'});
+    tall[3] = 8;  // the same bytes read as 8-row glyphs
+    EXPECT_THROW(VgaFont::from(PsfFont::parse(tall)), HostError);
+}
+
+TEST(VgaFrame, NinthColumnCursorAndBlinkFollowTheVga) {
+    // Glyph g shows code g, so row r of code c has the bits (c + r) & 0xFF.
+    std::vector<char32_t> names;
+    for (int code = 0; code < 256; ++code) {
+        names.push_back(cp437_to_unicode(static_cast<std::uint8_t>(code)));
+    }
+    const VgaFont font = VgaFont::from(PsfFont::parse(psf1_font(names)));
+    ScreenPicture picture;
+    const auto put = [&](int column, std::uint8_t code, std::uint8_t attribute) {
+        picture.cells[static_cast<std::size_t>(column - 1)] = Cell{code, TextAttribute{attribute}};
+    };
+    put(1, 0xC4, 0x1E);  // a line-drawing code: the 9th column repeats the 8th
+    put(2, 0xE0, 0x1E);  // just past them: the 9th column is background
+    put(3, 0xBF, 0x1E);  // just before them
+    put(4, 'A', 0x9E);   // blinking
+    picture.cursor_row = 1;
+    picture.cursor_column = 2;
+    picture.cursor_visible = true;
+
+    VgaFrame frame(font);
+    frame.draw(picture, BlinkPhase{true, true});
+    for (int line = 0; line < 16; ++line) {
+        const auto expected_ninth = [&](std::uint8_t code, bool joined) {
+            return joined && ((code + line) & 1) != 0 ? 0xE : 0x1;
+        };
+        EXPECT_EQ(frame.dot(8, line), expected_ninth(0xC4, true)) << line;
+        EXPECT_EQ(frame.dot(26, line), expected_ninth(0xBF, false)) << line;
+        const bool cursor_line = line == 13 || line == 14;
+        EXPECT_EQ(frame.dot(17, line), cursor_line ? 0xE : 0x1) << line;
+        EXPECT_EQ(frame.dot(9 + 7, line), cursor_line || ((0xE0 + line) & 1) ? 0xE : 0x1) << line;
+        EXPECT_EQ(frame.dot(27, line), ((('A' + line) & 0x80) != 0) ? 0xE : 0x1) << line;
+    }
+    // The other phases: only the cursor's cell and the blinking cell are drawn again.
+    const CellRect changed = frame.draw(picture, BlinkPhase{false, false});
+    EXPECT_EQ(changed.first_column, 2);
+    EXPECT_EQ(changed.last_column, 4);
+    EXPECT_EQ(changed.last_row, 1);
+    for (int line = 0; line < 16; ++line) {
+        EXPECT_EQ(frame.dot(27, line), 0x1) << "a blinking glyph is gone: " << line;
+        EXPECT_EQ(frame.dot(17, line), 0x1) << "the cursor is off: " << line;
+    }
+    EXPECT_TRUE(frame.draw(picture, BlinkPhase{false, false}).empty());
+}
+
+TEST(VgaBlink, PhasesFollowTheFrameCount) {
+    // 70.086 frames a second: the cursor changes every 8 frames, characters every 16.
+    EXPECT_EQ(vga_frame_at(kInputClockHz), 70);
+    EXPECT_EQ(blink_phase_at(0), (BlinkPhase{true, true}));
+    Periods t = 0;
+    std::vector<BlinkPhase> phases;
+    for (int change = 0; change < 4; ++change) {
+        const Periods next = next_blink_change(t);
+        EXPECT_EQ(blink_phase_at(next - 1), blink_phase_at(t)) << change;
+        EXPECT_NE(blink_phase_at(next).cursor_on, blink_phase_at(t).cursor_on) << change;
+        EXPECT_EQ(vga_frame_at(next) % 8, 0) << change;
+        phases.push_back(blink_phase_at(next));
+        t = next;
+    }
+    EXPECT_EQ(phases, (std::vector<BlinkPhase>{
+                          {false, true}, {true, false}, {false, false}, {true, true}}));
+    // About 4.38 cursor blinks a second: 8.76 changes.
+    EXPECT_NEAR(static_cast<double>(next_blink_change(0)) / kInputClockHz, 8 / 70.086, 1e-4);
+}
+
+TEST(PictureLayout, WholeMultiplesCentredOrShrunkToFit) {
+    const struct {
+        int width;
+        int height;
+        Aspect aspect;
+        PixelRect picture;
+    } cases[] = {
+        {720, 400, Aspect::square_dots, {0, 0, 720, 400}},
+        {1280, 1024, Aspect::square_dots, {280, 312, 720, 400}},
+        {1440, 800, Aspect::square_dots, {0, 0, 1440, 800}},
+        {1920, 1080, Aspect::square_dots, {240, 140, 1440, 800}},
+        {3840, 2160, Aspect::square_dots, {120, 80, 3600, 2000}},
+        {1920, 1080, Aspect::crt_4_3, {240, 0, 1440, 1080}},
+        {1280, 1024, Aspect::crt_4_3, {280, 242, 720, 540}},
+        {640, 480, Aspect::square_dots, {0, 62, 640, 355}},
+    };
+    for (const auto& c : cases) {
+        const PictureLayout layout(c.width, c.height, c.aspect);
+        EXPECT_EQ(layout.picture(), c.picture) << c.width << " x " << c.height;
+    }
+}
+
+TEST(PictureLayout, CellsCoverWholeBlocksOfWindowPixels) {
+    const PictureLayout doubled(1920, 1080, Aspect::square_dots);
+    EXPECT_EQ(doubled.covering(CellRect{1, 1, 1, 1}), (PixelRect{240, 140, 18, 32}));
+    EXPECT_EQ(doubled.covering(CellRect{25, 80, 25, 80}),
+              (PixelRect{240 + 1422, 140 + 768, 18, 32}));
+    EXPECT_EQ(doubled.covering(CellRect{}), PixelRect{});
+    // 4:3 at 720 wide: 400 lines on 540, so cell rows are 21 or 22 window lines tall.
+    const PictureLayout crt(720, 540, Aspect::crt_4_3);
+    int total = 0;
+    for (int row = 1; row <= 25; ++row) {
+        const PixelRect r = crt.covering(CellRect{row, 1, row, 1});
+        EXPECT_EQ(r.y, total) << row;
+        EXPECT_TRUE(r.height == 21 || r.height == 22) << row;
+        total += r.height;
+    }
+    EXPECT_EQ(total, 540);
+}
+
+}  // namespace
+}  // namespace accessgate
