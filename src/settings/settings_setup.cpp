@@ -17,6 +17,14 @@ namespace {
 
 constexpr const char* kProgram = "accessgate-setup";
 
+// The password command asks again after an entry it refuses or a mistyped repetition,
+// up to this many times in all.
+constexpr int kPasswordAttempts = 3;
+std::string password_prompt() {
+    return "New password for accessgate (exactly " + std::to_string(kPasswordLength) +
+           " characters): ";
+}
+
 constexpr const char* kUsage =
     "Usage: accessgate-setup [--config FILE] COMMAND\n"
     "Sets up the settings of the accessgate login gate.\n"
@@ -135,11 +143,17 @@ class Setup {
             if (auto bad = wants(0, "show")) {
                 return *bad;
             }
+            if (auto none = no_settings_anywhere(line)) {
+                return *none;
+            }
             return show(target_for_reading(line));
         }
         if (command == "check") {
             if (auto bad = wants(0, "check")) {
                 return *bad;
+            }
+            if (auto none = no_settings_anywhere(line)) {
+                return *none;
             }
             return check(target_for_reading(line));
         }
@@ -165,28 +179,44 @@ class Setup {
         toml::table table = read_settings_table(path);
         const bool is_new = table.empty();
         const std::unique_ptr<SecretInput> secrets = context_.open_secrets();
+        for (int attempt = 1; attempt <= kPasswordAttempts; ++attempt) {
+            const bool last = attempt == kPasswordAttempts;
+            if (const std::optional<int> status =
+                    ask_password(*secrets, path, table, is_new, last)) {
+                return *status;
+            }
+        }
+        return setup_status::kFailed;
+    }
 
-        auto first = secrets->read_secret("New password for accessgate: ");
+    // One round of the password command: the entry, its check, its repetition and the
+    // file written. nullopt when the entry was refused or mistyped and may be asked
+    // again; otherwise the command's status.
+    std::optional<int> ask_password(SecretInput& secrets, const std::filesystem::path& path,
+                                    toml::table& table, bool is_new, bool last) {
+        auto first = secrets.read_secret(password_prompt());
         if (!first) {
             return cancelled();
         }
         const WipedString entry(*first);
         auto converted = utf8_to_cp437(entry.get());
         if (!converted) {
-            return refuse("it holds a character that code page 437 does not have");
+            return retry_or_fail(
+                "this password can't be used: it holds a character that code page 437 does "
+                "not have",
+                last);
         }
         const WipedString cp437(*converted);
         if (const std::string problem = password_problem(cp437.get()); !problem.empty()) {
-            return refuse(problem);
+            return retry_or_fail("this password can't be used: " + problem, last);
         }
-        auto second = secrets->read_secret("Type it again: ");
+        auto second = secrets.read_secret("Type it again: ");
         if (!second) {
             return cancelled();
         }
         const WipedString repeated(*second);
         if (repeated.get() != entry.get()) {
-            context_.err << kProgram << ": the two entries differ; the password is unchanged\n";
-            return setup_status::kFailed;
+            return retry_or_fail("the two entries differ", last);
         }
 
         table.insert_or_assign("password", hash_password(cp437.get(), context_.hash_cost));
@@ -202,6 +232,17 @@ class Setup {
         }
         report_gate_verdict(path);
         return setup_status::kOk;
+    }
+
+    // Says what was wrong with an entry; after the last try the command fails.
+    std::optional<int> retry_or_fail(const std::string& problem, bool last) {
+        context_.err << kProgram << ": " << problem;
+        if (!last) {
+            context_.err << "; try again\n";
+            return std::nullopt;
+        }
+        context_.err << "; the password is unchanged\n";
+        return setup_status::kFailed;
     }
 
     int set_exit_key(const std::filesystem::path& path, const std::string& argument) {
@@ -258,6 +299,32 @@ class Setup {
         return setup_status::kOk;
     }
 
+    // Without a file of the user's own and without the system-wide one, the gate looks
+    // for the system-wide file; the way out is the user's file, which the password and
+    // exit-key commands create, so that is the one to name.
+    std::optional<int> no_settings_anywhere(const CommandLine& line) {
+        const std::filesystem::path found = target_for_reading(line);
+        std::error_code error;
+        if (line.config || found != kSystemSettingsFile ||
+            std::filesystem::symlink_status(found, error).type() !=
+                std::filesystem::file_type::not_found) {
+            return std::nullopt;
+        }
+        std::filesystem::path own;
+        try {
+            own = user_settings_file(context_.env);
+        } catch (const SettingsError&) {
+            return std::nullopt;  // no home folder: the usual message says what is missing
+        }
+        if (own == found) {
+            return std::nullopt;
+        }
+        context_.err << kProgram << ": no settings file: neither " << own.string() << " nor "
+                     << found.string() << " exists; \"accessgate-setup password\" and "
+                     << "\"accessgate-setup exit-key KEY\" create " << own.string() << "\n";
+        return setup_status::kFailed;
+    }
+
     // Whether the gate would start with the file as it now is, and why not.
     void report_gate_verdict(const std::filesystem::path& path) {
         try {
@@ -272,11 +339,6 @@ class Setup {
         const SoundSettings defaults;
         table.insert_or_assign("sound", toml::table{{"output", sound_output_name(defaults.output)},
                                                     {"volume", defaults.volume}});
-    }
-
-    int refuse(const std::string& problem) {
-        context_.err << kProgram << ": this password can't be used: " << problem << "\n";
-        return setup_status::kFailed;
     }
 
     int cancelled() {

@@ -85,11 +85,11 @@ class PtySession {
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;
 
-    // Reads output until `text` has appeared (true) or the time is up (false).
-    bool wait_for(std::string_view text) {
+    // Reads output until `text` has appeared `times` times (true) or the time is up (false).
+    bool wait_for(std::string_view text, int times = 1) {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
-        while (output_.find(text) == std::string::npos) {
+        while (occurrences(text) < times) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0 || !read_some(static_cast<int>(left.count()))) {
@@ -127,6 +127,15 @@ class PtySession {
     const std::string& output() const { return output_; }
 
   private:
+    int occurrences(std::string_view text) const {
+        int found = 0;
+        for (auto at = output_.find(text); at != std::string::npos;
+             at = output_.find(text, at + text.size())) {
+            ++found;
+        }
+        return found;
+    }
+
     bool read_some(int timeout_ms) {
         pollfd ready{master_, POLLIN, 0};
         if (::poll(&ready, 1, timeout_ms) != 1) {
@@ -149,7 +158,7 @@ class PtySession {
     std::string output_;
 };
 
-constexpr const char* kFirstPrompt = "New password for accessgate: ";
+constexpr const char* kFirstPrompt = "New password for accessgate (exactly 7 characters): ";
 constexpr const char* kSecondPrompt = "Type it again: ";
 
 class SetupOnTerminal : public ::testing::Test {
@@ -182,28 +191,49 @@ TEST_F(SetupOnTerminal, PasswordIsTypedWithoutEchoAndKeepsTheRest) {
     EXPECT_EQ(s.sound.volume, 55);
 }
 
-TEST_F(SetupOnTerminal, RefusedPasswords) {
+// A refused entry or a mistyped repetition is said and asked again, up to three tries.
+TEST_F(SetupOnTerminal, RefusedPasswordsAreAskedAgain) {
+    struct Answer {
+        const char* prompt;
+        int times;  // the prompt's how-manieth showing this answers
+        std::string line;
+    };
     const struct {
         const char* what;
-        std::vector<std::string> lines;
+        std::vector<Answer> answers;
+        int status;
         const char* message;
     } cases[] = {
-        {"too short", {"abc"}, "it has 3 characters; the password must have exactly 7"},
-        {"quote and leading blank", {" let\"me"}, "neither as typed nor inside double quotes"},
-        {"mismatch", {"letmein", "letmeln"}, "the two entries differ; the password is unchanged"},
+        {"too short, then good",
+         {{kFirstPrompt, 1, "abc"}, {kFirstPrompt, 2, "letmein"}, {kSecondPrompt, 1, "letmein"}},
+         0,
+         "it has 3 characters; the password must have exactly 7; try again"},
+        {"mismatch, then good",
+         {{kFirstPrompt, 1, "letmein"},
+          {kSecondPrompt, 1, "letmeln"},
+          {kFirstPrompt, 2, "letmein"},
+          {kSecondPrompt, 2, "letmein"}},
+         0,
+         "the two entries differ; try again"},
+        {"three refusals",
+         {{kFirstPrompt, 1, "abc"}, {kFirstPrompt, 2, " let\"me"}, {kFirstPrompt, 3, "letmein!"}},
+         1,
+         "it has 8 characters; the password must have exactly 7; the password is unchanged"},
     };
     for (const auto& c : cases) {
+        std::filesystem::remove(file_);
         PtySession setup({"--config", file_.string(), "password"});
-        for (std::size_t i = 0; i < c.lines.size(); ++i) {
-            ASSERT_TRUE(setup.wait_for(i == 0 ? kFirstPrompt : kSecondPrompt))
+        for (const Answer& answer : c.answers) {
+            ASSERT_TRUE(setup.wait_for(answer.prompt, answer.times))
                 << c.what << ": " << setup.output();
-            setup.type(c.lines[i] + "\r");
+            EXPECT_FALSE(setup.echo_on()) << c.what;
+            setup.type(answer.line + "\r");
         }
-        EXPECT_EQ(setup.wait_exit(), 1) << c.what << ": " << setup.output();
+        EXPECT_EQ(setup.wait_exit(), c.status) << c.what << ": " << setup.output();
         EXPECT_NE(setup.output().find(c.message), std::string::npos)
             << c.what << ": " << setup.output();
         EXPECT_TRUE(setup.echo_on()) << c.what;
-        EXPECT_FALSE(std::filesystem::exists(file_)) << c.what;
+        EXPECT_EQ(std::filesystem::exists(file_), c.status == 0) << c.what;
     }
 }
 

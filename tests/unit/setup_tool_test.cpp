@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <toml++/toml.h>
+#include <algorithm>
 #include <deque>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,7 +64,8 @@ class SetupTool : public ::testing::Test {
             .open_secrets =
                 [&] { return std::make_unique<ScriptedSecrets>(typed, outcome.prompts); },
             .env = [this](const char* name) -> const char* {
-                return std::string_view(name) == "ACCESSGATE_CONFIG" ? config_.c_str() : nullptr;
+                const auto found = env_.find(name);
+                return found == env_.end() ? nullptr : found->second.c_str();
             },
             .hash_cost = kCheapestYescryptCost,
         };
@@ -74,7 +77,8 @@ class SetupTool : public ::testing::Test {
 
     TempFolder folder_;
     std::filesystem::path file_ = folder_.path() / "conf" / "settings.toml";
-    std::string config_ = file_.string();
+    // The environment the tool sees: only ACCESSGATE_CONFIG, unless a test says otherwise.
+    std::map<std::string, std::string, std::less<>> env_{{"ACCESSGATE_CONFIG", file_.string()}};
 };
 
 TEST_F(SetupTool, PasswordCreatesAPrivateFile) {
@@ -118,15 +122,22 @@ TEST_F(SetupTool, PasswordKeepsEveryOtherKey) {
 }
 
 TEST_F(SetupTool, PasswordRules) {
+    // A refused entry or a mistyped repetition is asked again: each case ends with the
+    // good password typed twice, and the refusal must have been said on the way.
     const struct {
         const char* what;
         std::deque<std::string> typed;
         int status;
-        const char* message;  // in the output (status 0) or the error output
+        const char* message;  // in the output or the error output
         std::size_t prompts;
     } cases[] = {
-        {"too short", {"short"}, 1, "this password can't be used: it has 5 characters", 1},
-        {"too long", {"letmein!"}, 1, "it has 8 characters", 1},
+        {"too short",
+         {"short", "letmein", "letmein"},
+         0,
+         "this password can't be used: it has 5 characters; the password must have exactly 7; "
+         "try again\n",
+         3},
+        {"too long", {"letmein!", "letmein", "letmein"}, 0, "it has 8 characters", 3},
         {"comma", {"let,mei", "let,mei"}, 0, "type it inside double quotes", 2},
         {"leading blank",
          {" letmei", " letmei"},
@@ -135,35 +146,72 @@ TEST_F(SetupTool, PasswordRules) {
          "with a blank.",
          2},
         {"quote and leading blank",
-         {" let\"me"},
-         1,
+         {" let\"me", "letmein", "letmein"},
+         0,
          "it starts with a blank and holds a double quote, so the login prompt can deliver it "
          "neither as typed nor inside double quotes",
-         1},
-        {"leading quote", {"\"letmei"}, 1, "it starts with a double quote", 1},
-        {"escape", {"let\x1bmei"}, 1, "code 27 (Escape)", 1},
+         3},
+        {"leading quote",
+         {"\"letmei", "letmein", "letmein"},
+         0,
+         "it starts with a double quote",
+         3},
+        {"escape", {"let\x1bmei", "letmein", "letmein"}, 0, "code 27 (Escape)", 3},
         {"not code page 437",
-         {"letme\u20ACn"},
-         1,
+         {"letme\u20ACn", "letmein", "letmein"},
+         0,
          "a character that code page 437 does not have",
-         1},
-        {"not UTF-8", {"letme\xffn"}, 1, "a character that code page 437 does not have", 1},
+         3},
+        {"not UTF-8",
+         {"letme\xffn", "letmein", "letmein"},
+         0,
+         "a character that code page 437 does not have",
+         3},
         {"mismatch",
-         {"letmein", "letmeIn"},
-         1,
-         "the two entries differ; the password is unchanged",
-         2},
+         {"letmein", "letmeIn", "letmein", "letmein"},
+         0,
+         "the two entries differ; try again\n",
+         4},
         {"cancelled at the first", {}, 130, "cancelled; the password is unchanged", 1},
         {"cancelled at the second", {"letmein"}, 130, "cancelled", 2},
+        {"cancelled after a refusal", {"short"}, 130, "cancelled", 2},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(file_);
         const Outcome o = run({"password"}, c.typed);
         EXPECT_EQ(o.status, c.status) << c.what << ": " << o.err;
-        const std::string& text = c.status == 0 ? o.out : o.err;
-        EXPECT_NE(text.find(c.message), std::string::npos) << c.what << ": " << text;
+        EXPECT_NE((o.out + o.err).find(c.message), std::string::npos) << c.what << ": " << o.err;
         EXPECT_EQ(o.prompts.size(), c.prompts) << c.what;
         EXPECT_EQ(std::filesystem::exists(file_), c.status == 0) << c.what;
+        if (c.status == 0) {
+            const std::string hash =
+                *toml::parse(read_file(file_))["password"].value<std::string>();
+            EXPECT_TRUE(PasswordVerifier(hash).matches(Text(*utf8_to_cp437(c.typed.back()))))
+                << c.what;
+        }
+    }
+}
+
+TEST_F(SetupTool, PasswordGivesUpAfterThreeTriesAndSaysTheRuleFirst) {
+    const struct {
+        const char* what;
+        std::deque<std::string> typed;
+        std::size_t prompts;
+    } cases[] = {
+        {"three refusals", {"short", "letmein!", "a"}, 3},
+        {"three mismatches", {"letmein", "letmeIn", "letmein", "Letmein", "letmein", "x"}, 6},
+        {"refusals and mismatches", {"short", "letmein", "letmeIn", "", "typed", "more"}, 4},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(file_);
+        const Outcome o = run({"password"}, c.typed);
+        EXPECT_EQ(o.status, 1) << c.what;
+        EXPECT_EQ(o.prompts.size(), c.prompts) << c.what;
+        ASSERT_FALSE(o.prompts.empty());
+        EXPECT_EQ(o.prompts.front(), "New password for accessgate (exactly 7 characters): ");
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 3) << c.what << ": " << o.err;
+        EXPECT_TRUE(o.err.ends_with("; the password is unchanged\n")) << c.what << ": " << o.err;
+        EXPECT_FALSE(std::filesystem::exists(file_)) << c.what;
     }
 }
 
@@ -268,6 +316,34 @@ TEST_F(SetupTool, CheckStatus) {
     const auto other = folder_.write("other.toml", settings_text(cheap_letmein_hash()), 0600);
     EXPECT_EQ(run({"--config", other.string(), "check"}).status, 0);
     EXPECT_EQ(run({"check", "--config=" + other.string()}).status, 0);
+}
+
+// With no settings anywhere, show and check name the file that password and exit-key
+// write, not the system-wide file the gate would have looked for.
+TEST_F(SetupTool, NoSettingsAnywhereNamesTheFileToCreate) {
+    if (std::filesystem::exists(kSystemSettingsFile)) {
+        GTEST_SKIP() << kSystemSettingsFile << " exists on this machine";
+    }
+    env_ = {{"HOME", (folder_.path() / "home").string()}};
+    const std::filesystem::path own = folder_.path() / "home/.config/accessgate/settings.toml";
+    for (const char* command : {"check", "show"}) {
+        const Outcome o = run({command});
+        EXPECT_EQ(o.status, 1) << command;
+        EXPECT_EQ(o.err, "accessgate-setup: no settings file: neither " + own.string() +
+                             " nor /etc/accessgate/settings.toml exists; \"accessgate-setup "
+                             "password\" and \"accessgate-setup exit-key KEY\" create " +
+                             own.string() + "\n")
+            << command;
+    }
+    // That is the file the commands write, and then the one checked.
+    ASSERT_EQ(run({"password"}, {"letmein", "letmein"}).status, 0);
+    ASSERT_EQ(run({"exit-key", "q"}).status, 0);
+    const Outcome checked = run({"check"});
+    EXPECT_EQ(checked.status, 0) << checked.err;
+    EXPECT_EQ(checked.out, own.string() + ": the gate would start with these settings.\n");
+    // A missing file named on purpose gets the plain message.
+    const Outcome named = run({"--config", kSystemSettingsFile, "check"});
+    EXPECT_NE(named.err.find("it does not exist"), std::string::npos) << named.err;
 }
 
 TEST_F(SetupTool, CommandLine) {
