@@ -23,9 +23,28 @@ int startup_failure(const std::string& message) {
     return accessgate::exit_status::kStartupFailure;
 }
 
-// The [sound] table as the terminal host takes it.
-accessgate::TerminalHostOptions terminal_host_options(const accessgate::SoundSettings& sound) {
+accessgate::ColourChoice colour_choice(accessgate::DisplaySettings::Colours colours) {
+    using Colours = accessgate::DisplaySettings::Colours;
+    using accessgate::ColourChoice;
+    switch (colours) {
+        case Colours::automatic:
+            break;
+        case Colours::direct:
+            return ColourChoice::direct;
+        case Colours::indexed256:
+            return ColourChoice::indexed256;
+        case Colours::ansi16:
+            return ColourChoice::ansi16;
+        case Colours::ansi8:
+            return ColourChoice::ansi8;
+    }
+    return ColourChoice::automatic;
+}
+
+// The [sound] and [display] tables as the terminal host takes them.
+accessgate::TerminalHostOptions terminal_host_options(const accessgate::Settings& settings) {
     using accessgate::SoundSettings;
+    const SoundSettings& sound = settings.sound;
     using Speaker = accessgate::TerminalHostOptions::Speaker;
     accessgate::TerminalHostOptions options;
     switch (sound.output) {
@@ -43,6 +62,7 @@ accessgate::TerminalHostOptions terminal_host_options(const accessgate::SoundSet
             break;
     }
     options.volume = sound.volume;
+    options.colours = colour_choice(settings.display.colours);
     return options;
 }
 
@@ -94,7 +114,7 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<TerminalHost> host;
     try {
-        host = TerminalHost::open(terminal_host_options(settings.sound));
+        host = TerminalHost::open(terminal_host_options(settings));
     } catch (const HostError& error) {
         return startup_failure(error.what());
     }

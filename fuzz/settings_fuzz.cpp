@@ -26,6 +26,10 @@ void check_settings(const accessgate::Settings& s) {
     const std::string_view output = accessgate::sound_output_name(s.sound.output);
     check(output == "auto" || output == "audio" || output == "bell" || output == "off",
           "the sound output is one of the four");
+    const std::string_view colours = accessgate::display_colours_name(s.display.colours);
+    check(colours == "auto" || colours == "direct" || colours == "256" || colours == "16" ||
+              colours == "8",
+          "the colours are one of the five");
 }
 
 void check_message(const std::string& message) {

@@ -17,12 +17,47 @@ namespace {
 
 constexpr std::int64_t kMaxVolume = 100;
 
-constexpr std::array<std::pair<std::string_view, SoundSettings::Output>, 4> kOutputs{{
+// The names a string setting may take, with their values, in the order messages list them.
+template <typename T, std::size_t N>
+using Choices = std::array<std::pair<std::string_view, T>, N>;
+
+constexpr Choices<SoundSettings::Output, 4> kOutputs{{
     {"auto", SoundSettings::Output::automatic},
     {"audio", SoundSettings::Output::audio},
     {"bell", SoundSettings::Output::bell},
     {"off", SoundSettings::Output::off},
 }};
+
+constexpr Choices<DisplaySettings::Colours, 5> kColours{{
+    {"auto", DisplaySettings::Colours::automatic},
+    {"direct", DisplaySettings::Colours::direct},
+    {"256", DisplaySettings::Colours::indexed256},
+    {"16", DisplaySettings::Colours::ansi16},
+    {"8", DisplaySettings::Colours::ansi8},
+}};
+
+// "\"a\", \"b\" or \"c\"".
+template <typename T, std::size_t N>
+std::string listed(const Choices<T, N>& choices) {
+    std::string out;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (i > 0) {
+            out += i + 1 == N ? " or " : ", ";
+        }
+        out += "\"" + std::string(choices[i].first) + "\"";
+    }
+    return out;
+}
+
+template <typename T, std::size_t N>
+std::string_view name_of(const Choices<T, N>& choices, T value) {
+    for (const auto& [name, v] : choices) {
+        if (v == value) {
+            return name;
+        }
+    }
+    return choices[0].first;
+}
 
 const char* type_name(toml::node_type type) {
     switch (type) {
@@ -117,35 +152,50 @@ class Checker {
         return value->get();
     }
 
+    // The table `[name]`, which is optional; its keys must be among `known`.
+    const toml::table* optional_table(const toml::table& root, std::string_view name,
+                                      std::initializer_list<std::string_view> known) const {
+        const toml::node* node = root.get(name);
+        if (node == nullptr) {
+            return nullptr;
+        }
+        const toml::table* table = node->as_table();
+        if (table == nullptr) {
+            fail("'" + std::string(name) + "' must be a table, not " + type_name(node->type()));
+        }
+        refuse_unknown_keys(*table, known, " in [" + std::string(name) + "]");
+        return table;
+    }
+
+    // A string key of `[table]` that must be one of `choices`; `value` stays when absent.
+    template <typename T, std::size_t N>
+    void choice(const toml::table& table, std::string_view table_name, std::string_view key,
+                const Choices<T, N>& choices, T& value) const {
+        const std::string label = "[" + std::string(table_name) + "] " + std::string(key);
+        const auto* text = typed<std::string>(table, key, label, "a string");
+        if (text == nullptr) {
+            return;
+        }
+        for (const auto& [name, v] : choices) {
+            if (text->get() == name) {
+                value = v;
+                return;
+            }
+        }
+        fail(label + " must be " + listed(choices) + ", not \"" + text->get() + "\"");
+    }
+
   private:
     const std::filesystem::path& origin_;
 };
 
 SoundSettings read_sound(const Checker& check, const toml::table& root) {
     SoundSettings sound;
-    const toml::node* node = root.get("sound");
-    if (node == nullptr) {
+    const toml::table* table = check.optional_table(root, "sound", {"output", "volume"});
+    if (table == nullptr) {
         return sound;
     }
-    const toml::table* table = node->as_table();
-    if (table == nullptr) {
-        check.fail(std::string("'sound' must be a table, not ") + type_name(node->type()));
-    }
-    check.refuse_unknown_keys(*table, {"output", "volume"}, " in [sound]");
-    if (const auto* output =
-            check.typed<std::string>(*table, "output", "[sound] output", "a string")) {
-        bool found = false;
-        for (const auto& [name, value] : kOutputs) {
-            if (output->get() == name) {
-                sound.output = value;
-                found = true;
-            }
-        }
-        if (!found) {
-            check.fail("[sound] output must be \"auto\", \"audio\", \"bell\" or \"off\", not \"" +
-                       output->get() + "\"");
-        }
-    }
+    check.choice(*table, "sound", "output", kOutputs, sound.output);
     if (const auto* volume = check.typed<std::int64_t>(*table, "volume", "[sound] volume",
                                                        "a whole number from 0 to 100")) {
         if (volume->get() < 0 || volume->get() > kMaxVolume) {
@@ -157,6 +207,16 @@ SoundSettings read_sound(const Checker& check, const toml::table& root) {
     return sound;
 }
 
+DisplaySettings read_display(const Checker& check, const toml::table& root) {
+    DisplaySettings display;
+    const toml::table* table = check.optional_table(root, "display", {"colours"});
+    if (table == nullptr) {
+        return display;
+    }
+    check.choice(*table, "display", "colours", kColours, display.colours);
+    return display;
+}
+
 }  // namespace
 
 std::string settings_message(const std::filesystem::path& path, std::string_view problem) {
@@ -164,12 +224,11 @@ std::string settings_message(const std::filesystem::path& path, std::string_view
 }
 
 std::string_view sound_output_name(SoundSettings::Output output) {
-    for (const auto& [name, value] : kOutputs) {
-        if (value == output) {
-            return name;
-        }
-    }
-    return "auto";
+    return name_of(kOutputs, output);
+}
+
+std::string_view display_colours_name(DisplaySettings::Colours colours) {
+    return name_of(kColours, colours);
 }
 
 Settings parse_settings(std::string_view toml_text, const std::filesystem::path& origin) {
@@ -182,7 +241,7 @@ Settings parse_settings(std::string_view toml_text, const std::filesystem::path&
         check.fail("not valid TOML at line " + std::to_string(at.line) + ", column " +
                    std::to_string(at.column) + ": " + one_line(std::string(e.description())));
     }
-    check.refuse_unknown_keys(root, {"password", "exit_key", "sound"}, "");
+    check.refuse_unknown_keys(root, {"password", "exit_key", "sound", "display"}, "");
 
     Settings settings;
     settings.path = origin;
@@ -198,6 +257,7 @@ Settings parse_settings(std::string_view toml_text, const std::filesystem::path&
     }
     settings.exit_key = key.code;
     settings.sound = read_sound(check, root);
+    settings.display = read_display(check, root);
     return settings;
 }
 

@@ -9,6 +9,9 @@
 //     output = "auto"       # "auto" | "audio" | "bell" | "off"
 //     volume = 30           # 0..100
 //
+//     [display]             # optional, with these defaults
+//     colours = "auto"      # "auto" | "direct" | "256" | "16" | "8"
+//
 // Every fault is a start-up failure: a SettingsError with one line naming the file.
 #include <cstdint>
 #include <filesystem>
@@ -29,11 +32,19 @@ struct SoundSettings {
     int volume = 30;  // 0..100
 };
 
+struct DisplaySettings {
+    // How colours reach the terminal: found out from the terminal (automatic), or forced
+    // to direct RGB, the 256-colour palette, or the terminal's own 16 or 8 colours.
+    enum class Colours { automatic, direct, indexed256, ansi16, ansi8 };
+    Colours colours = Colours::automatic;
+};
+
 struct Settings {
     std::filesystem::path path;  // where they came from (for messages)
     std::string password_hash;   // crypt(3) hash, crypt_checksalt OK
     std::uint8_t exit_key = 0;   // code page 437 code 1..255
     SoundSettings sound;
+    DisplaySettings display;
 };
 
 // One clear line naming the file and the problem.
@@ -71,5 +82,7 @@ std::string settings_message(const std::filesystem::path& path, std::string_view
 
 // The names of the sound outputs in the file.
 std::string_view sound_output_name(SoundSettings::Output output);
+// The names of the colour choices in the file.
+std::string_view display_colours_name(DisplaySettings::Colours colours);
 
 }  // namespace accessgate

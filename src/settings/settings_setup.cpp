@@ -279,7 +279,9 @@ class Setup {
                          << hash_method_name(settings.password_hash) << "\n"
                          << "Exit key:      " << describe_exit_key(settings.exit_key) << "\n"
                          << "Sound output:  " << sound_output_name(settings.sound.output) << "\n"
-                         << "Sound volume:  " << settings.sound.volume << "\n";
+                         << "Sound volume:  " << settings.sound.volume << "\n"
+                         << "Colours:       " << display_colours_name(settings.display.colours)
+                         << "\n";
         } catch (const SettingsError& e) {
             context_.err << e.what() << "\n";
             return setup_status::kFailed;

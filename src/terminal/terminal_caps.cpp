@@ -53,6 +53,9 @@ TerminalCaps load_terminal_caps(const std::string& term) {
     caps.auto_margins = entry->flag("am");
     caps.eat_newline_glitch = entry->flag("xenl");
     caps.back_color_erase = entry->flag("bce");
+    // RGB is a flag in most entries, a number or a string (bits per channel) in some.
+    caps.direct_colour = entry->flag("RGB") || entry->number("RGB") > 0 ||
+                         !entry->string("RGB").empty() || entry->flag("Tc");
 
     caps.clear_screen = plain("clear");
     caps.cursor_home = plain("home");

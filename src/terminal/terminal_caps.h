@@ -22,6 +22,8 @@ struct TerminalCaps {
     bool auto_margins = false;        // am: writing the last column wraps
     bool eat_newline_glitch = false;  // xenl: that wrap waits for the next character
     bool back_color_erase = false;    // bce: erased cells take the current background
+    // RGB (ncurses' name) or Tc (tmux's): the terminal shows direct RGB colour.
+    bool direct_colour = false;
 
     // Plain strings (padding removed); empty when the terminal lacks them.
     std::string clear_screen;         // clear

@@ -38,8 +38,9 @@ int distance(Rgb a, Rgb b) {
 
 }  // namespace
 
-ColourMode choose_colour_mode(int terminfo_colors, std::string_view colorterm) {
-    if (colorterm == "truecolor" || colorterm == "24bit") {
+ColourMode choose_colour_mode(int terminfo_colors, std::string_view colorterm,
+                              bool terminfo_direct) {
+    if (colorterm == "truecolor" || colorterm == "24bit" || terminfo_direct) {
         return ColourMode::true_colour;
     }
     if (terminfo_colors >= 256) {
@@ -52,6 +53,23 @@ ColourMode choose_colour_mode(int terminfo_colors, std::string_view colorterm) {
         return ColourMode::ansi8;
     }
     return ColourMode::none;
+}
+
+ColourMode choose_colour_mode(ColourChoice choice, int terminfo_colors, std::string_view colorterm,
+                              bool terminfo_direct) {
+    switch (choice) {
+        case ColourChoice::automatic:
+            break;
+        case ColourChoice::direct:
+            return ColourMode::true_colour;
+        case ColourChoice::indexed256:
+            return ColourMode::indexed256;
+        case ColourChoice::ansi16:
+            return ColourMode::ansi16;
+        case ColourChoice::ansi8:
+            return ColourMode::ansi8;
+    }
+    return choose_colour_mode(terminfo_colors, colorterm, terminfo_direct);
 }
 
 Rgb vga_rgb(int pc_colour) {

@@ -10,8 +10,16 @@ namespace accessgate {
 
 enum class ColourMode { none, ansi8, ansi16, indexed256, true_colour };
 
-// From terminfo's colour count and the COLORTERM variable ("truecolor" or "24bit").
-ColourMode choose_colour_mode(int terminfo_colors, std::string_view colorterm);
+// What the user asked for: the best mode the terminal tells of, or one mode forced.
+enum class ColourChoice { automatic, direct, indexed256, ansi16, ansi8 };
+
+// From terminfo's colour count, its RGB or Tc flag (`terminfo_direct`) and the COLORTERM
+// variable ("truecolor" or "24bit"): direct colour when either says so, else the count.
+ColourMode choose_colour_mode(int terminfo_colors, std::string_view colorterm,
+                              bool terminfo_direct = false);
+// The user's choice, with `automatic` as choose_colour_mode has it.
+ColourMode choose_colour_mode(ColourChoice choice, int terminfo_colors, std::string_view colorterm,
+                              bool terminfo_direct);
 
 struct Rgb {
     std::uint8_t r = 0;

@@ -85,7 +85,8 @@ std::unique_ptr<TerminalHost> TerminalHost::open(const TerminalHostOptions& opti
     }
     // In case main did not: at least this thread then reads them through the signalfd.
     block_host_signals();
-    const ColourMode mode = choose_colour_mode(caps.colors, environment("COLORTERM"));
+    const ColourMode mode = choose_colour_mode(options.colours, caps.colors,
+                                               environment("COLORTERM"), caps.direct_colour);
     std::unique_ptr<TerminalHost> host(
         new TerminalHost(caps, mode, TerminalSize{}, *tty, terminfo_key_sequences(term)));
     host->presenter_.resize(host->measure());

@@ -30,6 +30,7 @@ struct TerminalHostOptions {
     enum class Speaker { automatic, audio, bell, off };
     Speaker speaker = Speaker::automatic;
     int volume = 30;  // percent, 0..100
+    ColourChoice colours = ColourChoice::automatic;
 };
 
 class TerminalHost : public Host {

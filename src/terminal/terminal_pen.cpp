@@ -26,6 +26,32 @@ std::string rgb_param(int base, Rgb rgb) {
            ";" + std::to_string(rgb.b);
 }
 
+// The number of colours a mode asks of terminfo's setaf and setab.
+int colours_needed(ColourMode mode) {
+    switch (mode) {
+        case ColourMode::indexed256:
+            return 256;
+        case ColourMode::ansi16:
+            return 16;
+        case ColourMode::ansi8:
+            return 8;
+        case ColourMode::true_colour:
+        case ColourMode::none:
+            break;
+    }
+    return 0;
+}
+
+// The SGR colour of terminal colour `n` (0-255) as a foreground (`base` 30) or a
+// background (40): 30-37 and 90-97 for the first 16, the 256-colour form above.
+std::string sgr_colour(int base, int n, ColourMode mode) {
+    if (mode == ColourMode::indexed256) {
+        return "\x1b[" + std::to_string(base + 8) + ";5;" + std::to_string(n) + "m";
+    }
+    const int code = n < 8 ? base + n : base + 60 + (n - 8);
+    return "\x1b[" + std::to_string(code) + "m";
+}
+
 }  // namespace
 
 PenWriter::PenWriter(const TerminalCaps& caps, ColourMode mode) : mode_(mode) {
@@ -33,44 +59,43 @@ PenWriter::PenWriter(const TerminalCaps& caps, ColourMode mode) : mode_(mode) {
     bold_ = caps.enter_bold_mode;
     blink_ = caps.enter_blink_mode;
 
-    if (mode_ != ColourMode::true_colour && mode_ != ColourMode::none &&
+    // An entry's own setaf and setab serve when it has the colours the mode asks for as
+    // palette entries. A mode the user forced beyond that, and an entry whose setaf takes
+    // RGB values, get the standard SGR forms.
+    const bool from_terminfo = !caps.direct_colour && caps.colors >= colours_needed(mode_);
+    if (from_terminfo && mode_ != ColourMode::true_colour && mode_ != ColourMode::none &&
         (caps.set_a_foreground.empty() || caps.set_a_background.empty())) {
         mode_ = ColourMode::none;
     }
+    const auto colour = [&](const std::string& cap, int base, int n) {
+        return from_terminfo ? expand_cap(cap, n) : sgr_colour(base, n, mode_);
+    };
     for (int c = 0; c < 16; ++c) {
         std::string& fg = foreground_seq_[c];
+        std::string& bg = background_seq_[c];
         switch (mode_) {
             case ColourMode::true_colour:
                 fg = "\x1b[" + rgb_param(38, vga_rgb(c)) + "m";
+                bg = "\x1b[" + rgb_param(48, vga_rgb(c)) + "m";
                 break;
             case ColourMode::indexed256:
-                fg = expand_cap(caps.set_a_foreground, xterm256_index(c));
+                fg = colour(caps.set_a_foreground, 30, xterm256_index(c));
+                bg = colour(caps.set_a_background, 40, xterm256_index(c));
                 break;
             case ColourMode::ansi16:
-                fg = expand_cap(caps.set_a_foreground, ansi_colour(c));
+                fg = colour(caps.set_a_foreground, 30, ansi_colour(c));
+                bg = colour(caps.set_a_background, 40, ansi_colour(c));
                 break;
             case ColourMode::ansi8:
-                fg = expand_cap(caps.set_a_foreground, ansi_colour(c) & 7);
+                // Foregrounds 8-15 are their dark shade made bold; backgrounds 8-15 do
+                // not exist.
+                fg = colour(caps.set_a_foreground, 30, ansi_colour(c) & 7);
+                if (c < 8) {
+                    bg = colour(caps.set_a_background, 40, ansi_colour(c));
+                }
                 break;
             case ColourMode::none:
                 break;
-        }
-        if (c < 8) {
-            std::string& bg = background_seq_[c];
-            switch (mode_) {
-                case ColourMode::true_colour:
-                    bg = "\x1b[" + rgb_param(48, vga_rgb(c)) + "m";
-                    break;
-                case ColourMode::indexed256:
-                    bg = expand_cap(caps.set_a_background, xterm256_index(c));
-                    break;
-                case ColourMode::ansi16:
-                case ColourMode::ansi8:
-                    bg = expand_cap(caps.set_a_background, ansi_colour(c));
-                    break;
-                case ColourMode::none:
-                    break;
-            }
         }
     }
 
@@ -88,11 +113,15 @@ PenWriter::PenWriter(const TerminalCaps& caps, ColourMode mode) : mode_(mode) {
     for (int c = 0; c < 16; ++c) {
         take(foreground_seq_[c], foreground_param_[c]);
     }
-    for (int c = 0; c < 8; ++c) {
+    for (int c = 0; c < 16; ++c) {
         take(background_seq_[c], background_param_[c]);
     }
     take(bold_, bold_param_);
     take(blink_, blink_param_);
+}
+
+bool PenWriter::has_background(int pc_colour) const {
+    return mode_ != ColourMode::none && !background_seq_[pc_colour & 0x0F].empty();
 }
 
 bool PenWriter::wants_bold(const PenNeed& need) const {

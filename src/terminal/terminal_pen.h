@@ -1,7 +1,8 @@
 #pragma once
 // The terminal's drawing attributes (its "pen") and the SGR strings that change them.
-// The pen is kept in PC terms: a foreground 0-15, a background 0-7, blink; on an
-// 8-colour terminal foregrounds 8-15 are drawn bold.
+// The pen is kept in PC terms: a foreground 0-15, a background 0-15 (8-15 only where the
+// terminal has them; the PC's own backgrounds are 0-7, the others paint full blocks),
+// blink; on an 8-colour terminal foregrounds 8-15 are drawn bold.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -39,6 +40,8 @@ class PenWriter {
     // Attributes back to the terminal's defaults; the pen then says so.
     void reset(std::string& out, Pen& pen) const;
     const std::string& reset_string() const { return reset_; }
+    // Whether PC colour 0-15 can be a background.
+    bool has_background(int pc_colour) const;
     // The mode in use: none when the terminal cannot set colours after all.
     ColourMode mode() const { return mode_; }
 
@@ -52,11 +55,11 @@ class PenWriter {
     // parameters, e.g. "34" or "38;5;19".
     bool ansi_ = false;
     std::array<std::string, 16> foreground_param_;
-    std::array<std::string, 8> background_param_;
+    std::array<std::string, 16> background_param_;
     std::string bold_param_, blink_param_;
     // Otherwise the terminal's own strings, one after another.
     std::array<std::string, 16> foreground_seq_;
-    std::array<std::string, 8> background_seq_;
+    std::array<std::string, 16> background_seq_;
     std::string bold_, blink_;
     std::string reset_;
 };

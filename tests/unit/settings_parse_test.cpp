@@ -63,6 +63,27 @@ TEST(SettingsParse, EveryOutputName) {
     }
 }
 
+TEST(SettingsParse, EveryColoursName) {
+    EXPECT_EQ(parse_settings(settings_text(cheap_letmein_hash()), kOrigin).display.colours,
+              DisplaySettings::Colours::automatic);
+    const struct {
+        const char* name;
+        DisplaySettings::Colours colours;
+    } cases[] = {{"auto", DisplaySettings::Colours::automatic},
+                 {"direct", DisplaySettings::Colours::direct},
+                 {"256", DisplaySettings::Colours::indexed256},
+                 {"16", DisplaySettings::Colours::ansi16},
+                 {"8", DisplaySettings::Colours::ansi8}};
+    for (const auto& c : cases) {
+        const Settings s =
+            parse_settings(settings_text(cheap_letmein_hash(), "\"q\"",
+                                         std::string("[display]\ncolours = \"") + c.name + "\"\n"),
+                           kOrigin);
+        EXPECT_EQ(s.display.colours, c.colours) << c.name;
+        EXPECT_EQ(display_colours_name(c.colours), c.name);
+    }
+}
+
 TEST(SettingsParse, ExitKeyCodes) {
     const struct {
         const char* toml;
@@ -111,6 +132,15 @@ TEST(SettingsParse, EveryFaultIsOneLineNamingTheFile) {
          "[sound] volume must be from 0 to 100, not 101"},
         {"volume negative", settings_text(hash, "\"q\"", "[sound]\nvolume = -1\n"),
          "[sound] volume must be from 0 to 100, not -1"},
+        {"bad colours", settings_text(hash, "\"q\"", "[display]\ncolours = \"truecolor\"\n"),
+         "[display] colours must be \"auto\", \"direct\", \"256\", \"16\" or \"8\", not "
+         "\"truecolor\""},
+        {"colours a number", settings_text(hash, "\"q\"", "[display]\ncolours = 256\n"),
+         "[display] colours must be a string, not an integer"},
+        {"unknown key in display", settings_text(hash, "\"q\"", "[display]\ncolors = \"8\"\n"),
+         "unknown key 'colors' in [display]"},
+        {"display not a table", settings_text(hash, "\"q\"", "display = \"auto\"\n"),
+         "'display' must be a table, not a string"},
         {"volume not whole", settings_text(hash, "\"q\"", "[sound]\nvolume = 30.0\n"),
          "[sound] volume must be a whole number from 0 to 100, not a floating-point number"},
         {"exit key empty", settings_text(hash, "\"\""), "the exit key is empty"},

@@ -273,7 +273,8 @@ TEST_F(SetupTool, ExitKey) {
 TEST_F(SetupTool, ShowNamesTheMethodNotTheHash) {
     std::filesystem::create_directories(file_.parent_path());
     folder_.write("conf/settings.toml",
-                  settings_text(cheap_letmein_hash(), "\"\\u0003\"", "[sound]\nvolume = 12\n"),
+                  settings_text(cheap_letmein_hash(), "\"\\u0003\"",
+                                "[sound]\nvolume = 12\n[display]\ncolours = \"256\"\n"),
                   0600);
     const Outcome o = run({"show"});
     EXPECT_EQ(o.status, 0) << o.err;
@@ -283,6 +284,7 @@ TEST_F(SetupTool, ShowNamesTheMethodNotTheHash) {
                          "Exit key:      ^C (code 3)\n"
                          "Sound output:  auto\n"
                          "Sound volume:  12\n"
+                         "Colours:       256\n"
                          "The gate would start with these settings.\n");
 }
 
