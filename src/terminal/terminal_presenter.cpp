@@ -11,6 +11,10 @@ namespace {
 
 constexpr int kBlankCode = 32;
 constexpr int kNoBreakSpaceCode = 255;
+// Code page 437's full block: painted as a blank in its colour, since a font's glyph
+// often leaves seams between cells.
+constexpr int kFullBlockCode = 219;
+constexpr int kBlinkBit = 0x80;
 // Rough bytes a changed cell costs; weighs a scroll against repainting.
 constexpr int kBytesPerChangedCell = 2;
 // Rewriting up to this many unchanged cells may beat a cursor move.
@@ -63,19 +67,23 @@ TerminalPresenter::Look TerminalPresenter::look_of(const Cell& cell) const {
     const int code = cell.code == 0 ? kBlankCode : cell.code;
     int attribute = cell.attribute.value;
     if (!blink_supported_) {
-        attribute &= 0x7F;
+        attribute &= ~kBlinkBit;
     }
     if (mode_ == ColourMode::none) {
-        attribute &= 0x80;
+        attribute &= kBlinkBit;
     }
     if (code == kBlankCode || code == kNoBreakSpaceCode) {
-        attribute &= 0x70;  // only the background of a blank shows
+        return blank_look(cell.attribute.background());
+    }
+    if (code == kFullBlockCode && (attribute & kBlinkBit) == 0 &&
+        pens_.has_background(attribute & 0x0F)) {
+        return blank_look(attribute & 0x0F);
     }
     return static_cast<Look>(code << 8 | attribute);
 }
 
 TerminalPresenter::Look TerminalPresenter::blank_look(int background) const {
-    const int attribute = mode_ == ColourMode::none ? 0 : (background & 0x07) << 4;
+    const int attribute = mode_ == ColourMode::none ? 0 : (background & 0x0F) << 4;
     return static_cast<Look>(kBlankCode << 8 | attribute);
 }
 
@@ -91,13 +99,17 @@ bool TerminalPresenter::is_blank(Look look) {
     return code == kBlankCode || code == kNoBreakSpaceCode;
 }
 
+int TerminalPresenter::background_of(Look look) {
+    return static_cast<int>(look >> 4) & (is_blank(look) ? 0x0F : 0x07);
+}
+
 PenNeed TerminalPresenter::need_of(Look look) {
     const int attribute = static_cast<int>(look & 0xFF);
     PenNeed need;
     need.glyph = !is_blank(look);
     need.foreground = need.glyph ? attribute & 0x0F : -1;
-    need.background = (attribute >> 4) & 0x07;
-    need.blink = need.glyph && (attribute & 0x80) != 0;
+    need.background = background_of(look);
+    need.blink = need.glyph && (attribute & kBlinkBit) != 0;
     return need;
 }
 
@@ -241,10 +253,10 @@ void TerminalPresenter::repaint_start(std::string& out) {
     }
     // Erase in the background most blanks have, so that with back-colour erase they
     // need not be sent again.
-    std::array<int, 8> counts{};
+    std::array<int, 16> counts{};
     for (Look look : model_->looks) {
         if (is_blank(look)) {
-            ++counts[(look >> 4) & 0x07];
+            ++counts[background_of(look)];
         }
     }
     const int background =
@@ -279,12 +291,12 @@ int TerminalPresenter::fill_difference(int back_row, Look fill) const {
 }
 
 int TerminalPresenter::scroll_fill_background(int k) const {
-    std::array<int, 8> counts{};
+    std::array<int, 16> counts{};
     for (int row = kWindowRows - k + 1; row <= kWindowRows; ++row) {
         for (int column = 1; column <= kScreenColumns; ++column) {
             const Look look = model_->looks[index(row, column)];
             if (is_blank(look)) {
-                ++counts[(look >> 4) & 0x07];
+                ++counts[background_of(look)];
             }
         }
     }
@@ -406,7 +418,10 @@ int TerminalPresenter::paint_from(std::string& out, int row, int column) {
     enum class Way { one_cell, repeat, erase, erase_line };
     Way way = Way::one_cell;
     std::size_t best = n * glyph.size();  // the cells written one after another
-    if (can_repeat_ && n >= 2 && glyph.size() + repeat_tail_[n].size() < best) {
+    // Only a 7-bit character is repeated, as ncurses does on a UTF-8 screen: tmux, for
+    // one, repeats nothing else.
+    if (can_repeat_ && n >= 2 && glyph.size() == 1 &&
+        glyph.size() + repeat_tail_[n].size() < best) {
         way = Way::repeat;
         best = glyph.size() + repeat_tail_[n].size();
     }

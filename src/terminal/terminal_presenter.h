@@ -3,8 +3,9 @@
 // at the terminal's top left. The presenter remembers what the terminal shows (the
 // front buffer) and sends only the cells that differ from the model (the back buffer),
 // with the cheapest moves, the terminal's scroll region when rows 1 to 24 moved up,
-// repeats for runs of one glyph and erases for runs of blanks. It never lets the
-// terminal scroll, also when the last cell of row 25 is written, and never uses the
+// repeats for runs of one 7-bit character and erases for runs of blanks. A full block
+// is painted as a blank in its colour, which fills the cell exactly in every terminal. It never
+// lets the terminal scroll, also when the last cell of row 25 is written, and never uses the
 // alternate screen. It writes nothing itself: the host sends each frame in one write.
 #include <array>
 #include <cstdint>
@@ -63,8 +64,10 @@ class TerminalPresenter {
   private:
     static constexpr int kCells = kScreenRows * kScreenColumns;
     // What a cell shows, normalised so that cells that look alike compare equal: glyph
-    // code in the high byte (0 becomes 32), attribute in the low byte (a blank keeps
-    // only its background). kUnknown: the presenter does not know what is there.
+    // code in the high byte, attribute in the low byte. Codes 0, 32 and 255 are a blank
+    // (code 32) that keeps only its background, there in bits 4-7 (0-15); a full block
+    // that does not blink is such a blank in its colour where the terminal has that
+    // background. kUnknown: the presenter does not know what is there.
     using Look = std::uint32_t;
     static constexpr Look kUnknown = 0x10000;
 
@@ -81,6 +84,7 @@ class TerminalPresenter {
     // What an erase leaves in the cells (kUnknown without back-colour erase).
     Look erased_look(int background) const;
     static bool is_blank(Look look);
+    static int background_of(Look look);
     static PenNeed need_of(Look look);
     static std::uint8_t glyph_code(Look look) { return static_cast<std::uint8_t>(look >> 8); }
     static int index(int row, int column) { return (row - 1) * kScreenColumns + (column - 1); }

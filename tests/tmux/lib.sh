@@ -155,6 +155,34 @@ row_is() { [ "$(pane_row "$1")" = "$2" ]; }
 # A row of 80 full blocks, the gate's frame.
 FULL_BLOCKS="$(printf '█%.0s' $(seq 80))"
 
+# frame_row ROW: whether pane row ROW shows the gate's frame: 80 full blocks, or 80
+# blanks painted in the frame's blue (256 colours: 19; 8 or 16: 44; direct: 0,0,170),
+# as the gate draws it.
+frame_row() {
+    local row rest code bg=default cells=0
+    row="$(tmux_cmd capture-pane -p -e -N -S $(($1 - 1)) -E $(($1 - 1)) -t "$TMUX_PANE_TARGET")"
+    [ "$(sed -e $'s/\e\\[[0-9;:]*m//g' <<<"$row")" = "$FULL_BLOCKS" ] && return 0
+    rest="$row"
+    while [ -n "$rest" ]; do
+        if [[ "$rest" =~ ^$'\e'\[([0-9\;:]*)m ]]; then
+            rest="${rest:${#BASH_REMATCH[0]}}"
+            # Foregrounds do not show on a blank.
+            code="$(sed -E -e 's/(^|;)38;5;[0-9]+//' -e 's/(^|;)38;2;[0-9]+;[0-9]+;[0-9]+//' \
+                -e 's/(^|;)(3[0-9]|9[0-7])(;|$)/\3/g' <<<"${BASH_REMATCH[1]}")"
+            case ";$code;" in
+                *";48;5;19;"* | *";44;"* | *";48;2;0;0;170;"*) bg=blue ;;
+                *";4"[0-9]";"* | *";48;"* | *";10"[0-7]";"* | ";0;" | ";;") bg=other ;;
+            esac
+        elif [ "${rest:0:1}" = " " ] && [ "$bg" = blue ]; then
+            rest="${rest:1}"
+            cells=$((cells + 1))
+        else
+            return 1
+        fi
+    done
+    [ "$cells" = 80 ]
+}
+
 # The pid of the program running in the pane (the pane shell's child named NAME).
 program_pid() {
     pgrep -n -P "$(pane_var pane_pid)" -x "$1"

@@ -32,7 +32,7 @@ one_case() {
         "$(keep_pane "$(report_after "$environment $ACCESSGATE")")"
 
     wait_for "ENTER PASSWORD?"
-    wait_until row_is 25 "$FULL_BLOCKS"
+    wait_until frame_row 25
     no_noise
     [ "$(pane_var window_bell_flag)" = 0 ] || fail "a bell before any beep"
     send_text $'letmeon\r'

@@ -14,7 +14,7 @@ BLANK_ROW="$(printf '%80s' '')"
 
 only_notice() { [ "$(pane_lines | sed -e 's/^ *//')" = "$1" ]; }
 row_blank() { [ -z "$(pane_row "$1")" ] || row_is "$1" "$BLANK_ROW"; }
-framed() { row_is 1 "$FULL_BLOCKS" && row_is 25 "$FULL_BLOCKS"; }
+framed() { frame_row 1 && frame_row 25; }
 lockout_text() { capture | grep -qE "ACCESS DENIED!!!|MAGIC WORD|WILL CRASH|FIVE"; }
 asterisks() { printf '*%.0s' $(seq "$1"); }
 

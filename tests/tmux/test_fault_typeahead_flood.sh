@@ -19,8 +19,8 @@ capture | grep -qF "MAGIC WORD" && fail "the flood was over before the keys were
 wait_for "GOOD BYE" 30
 wait_gone "GOOD BYE" 10
 wait_for "ENTER PASSWORD?" 10
-wait_until row_is 1 "$FULL_BLOCKS"
-wait_until row_is 25 "$FULL_BLOCKS"
+wait_until frame_row 1
+wait_until frame_row 25
 capture | grep -qF '*#7$H' && fail "scattered text left after the restart"
 capture | grep -qF "ENTER PASSWORD? *" && fail "a typed key went into the new entry"
 [ "$(pane_var cursor_flag)" = 1 ] || fail "no cursor at the prompt"

@@ -9,8 +9,8 @@ tmux_start "$(report_after "$ACCESSGATE_RUN")"
 wait_for "ENTER PASSWORD?"
 [ "$(pane_var cursor_flag)" = 1 ] || fail "no cursor at the prompt"
 # The frame of full blocks fills row 1 and row 25 without scrolling the pane.
-wait_until row_is 1 "$FULL_BLOCKS"
-wait_until row_is 25 "$FULL_BLOCKS"
+wait_until frame_row 1
+wait_until frame_row 25
 [ "$(pane_var cursor_y)" = 9 ] && [ "$(pane_var cursor_x)" = 40 ] ||
     fail "cursor not at row 10, column 41"
 

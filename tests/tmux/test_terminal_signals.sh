@@ -18,7 +18,7 @@ resize_pane 20 70
 wait_for "80 x 25"
 resize_pane 25 80
 wait_for "ENTER PASSWORD? **"
-wait_until row_is 25 "$FULL_BLOCKS"
+wait_until frame_row 25
 
 kill -TSTP "$pid"
 wait_until [ "$(process_state "$pid")" = T ]

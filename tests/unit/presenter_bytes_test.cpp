@@ -117,19 +117,46 @@ TEST_F(PresenterBytes, ScrollOfSeveralLinesBetweenFramesIsOneScroll) {
 }
 
 TEST_F(PresenterBytes, RunsOfOneGlyphUseRepeatAndBlanksUseErase) {
-    use("xterm-256color");
-    screen_.set_attribute(TextAttribute{0x07});
-    screen_.clear_screen();
-    send();
-    // The gate's frame: a row of 80 full blocks in blue.
-    screen_.set_colour(1, 0);
-    screen_.move_cursor(1, 1);
-    screen_.print_text(repeat_char(80, 219));
-    std::string bytes = send();
-    EXPECT_LE(bytes.size(), 25u);
-    EXPECT_NE(bytes.find("\x1b[79b"), std::string::npos);
+    // A row of 80 on a black screen: the most it may cost with and without the
+    // terminal's repeat (tmux-256color has none, nor back-colour erase), and whether it
+    // goes as one repeat where there is one.
+    struct Case {
+        const char* what;
+        int code;
+        int foreground;
+        std::size_t most_with_repeat, most_without;
+        bool repeated;
+    };
+    const Case cases[] = {
+        // The gate's frame: full blocks in blue, painted as blanks on blue.
+        {"full blocks", 219, 1, 25, 95, false},
+        {"7-bit character", '=', 7, 25, 95, true},
+        // Three bytes each in UTF-8: no repeat, which tmux would not carry out.
+        {"shade", 0xB1, 7, 260, 260, false},
+        {"blinking full blocks keep the glyph", 219, 16 + 1, 260, 260, false},
+    };
+    for (const char* term : {"xterm-256color", "tmux-256color"}) {
+        for (const Case& c : cases) {
+            use(term);
+            screen_ = TextScreen{};
+            screen_.set_attribute(TextAttribute{0x07});
+            screen_.clear_screen();
+            send();
+            screen_.set_colour(c.foreground, 0);
+            screen_.move_cursor(1, 1);
+            screen_.print_text(repeat_char(80, static_cast<std::uint8_t>(c.code)));
+            const std::string bytes = send();
+            const bool has_repeat = !caps_.repeat_char.empty();
+            EXPECT_LE(bytes.size(), has_repeat ? c.most_with_repeat : c.most_without)
+                << term << ": " << c.what;
+            EXPECT_EQ(bytes.find("\x1b[79b") != std::string::npos, c.repeated && has_repeat)
+                << term << ": " << c.what;
+            EXPECT_TRUE(terminal_->unknown().empty()) << term << ": " << terminal_->unknown()[0];
+        }
+    }
     // A blanked stretch in the middle of a row of text: a repeated blank, or on a
     // terminal without repeat, an erase.
+    std::string bytes;
     for (const char* term : {"xterm-256color", "linux"}) {
         use(term);
         screen_.set_colour(7, 0);

@@ -71,6 +71,112 @@ TEST(PresenterColours, EachModeShowsThePcColoursAsThePcDoes) {
     }
 }
 
+TEST(PresenterColours, ModeComesFromTheChoiceThenTheTerminal) {
+    struct Case {
+        ColourChoice choice;
+        int colors;
+        const char* colorterm;
+        bool terminfo_direct;
+        ColourMode want;
+    };
+    const Case cases[] = {
+        {ColourChoice::automatic, 256, "truecolor", false, ColourMode::true_colour},
+        {ColourChoice::automatic, 8, "24bit", false, ColourMode::true_colour},
+        {ColourChoice::automatic, 256, "", true, ColourMode::true_colour},  // RGB or Tc
+        {ColourChoice::automatic, 256, "yes", false, ColourMode::indexed256},
+        {ColourChoice::automatic, 16, "", false, ColourMode::ansi16},
+        {ColourChoice::automatic, 8, "", false, ColourMode::ansi8},
+        {ColourChoice::automatic, 0, "", false, ColourMode::none},
+        // A forced choice wins over what the terminal says, either way.
+        {ColourChoice::direct, 8, "", false, ColourMode::true_colour},
+        {ColourChoice::indexed256, 8, "truecolor", true, ColourMode::indexed256},
+        {ColourChoice::ansi16, 256, "", false, ColourMode::ansi16},
+        {ColourChoice::ansi8, 256, "truecolor", false, ColourMode::ansi8},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(choose_colour_mode(c.choice, c.colors, c.colorterm, c.terminfo_direct), c.want)
+            << static_cast<int>(c.choice) << " " << c.colors << " '" << c.colorterm << "' "
+            << c.terminfo_direct;
+    }
+    EXPECT_TRUE(load_terminal_caps("xterm-direct").direct_colour);
+    EXPECT_FALSE(load_terminal_caps("xterm-256color").direct_colour);
+}
+
+TEST(PresenterColours, ForcedModesUseStandardSequencesWhereTheEntryFallsShort) {
+    // The entry's setaf would give garbage for colours past its count, or an RGB value
+    // for an entry that takes RGB: the standard SGR forms instead.
+    struct Case {
+        const char* term;
+        ColourMode mode;
+        int foreground, background;
+        EmulatedColour want_foreground, want_background;
+    };
+    const Case cases[] = {
+        {"xterm", ColourMode::indexed256, 6, 1, indexed(130), indexed(19)},
+        {"xterm", ColourMode::ansi16, 12, 3, indexed(9), indexed(6)},
+        {"xterm-direct", ColourMode::indexed256, 15, 4, indexed(231), indexed(124)},
+        {"xterm-direct", ColourMode::ansi8, 5, 2, indexed(5), indexed(2)},
+        {"xterm-direct", ColourMode::true_colour, 6, 1, rgb(0xAA, 0x55, 0), rgb(0, 0, 0xAA)},
+        {"vt100", ColourMode::ansi16, 1, 6, indexed(4), indexed(3)},
+    };
+    for (const Case& c : cases) {
+        TerminalPresenter presenter(load_terminal_caps(c.term), c.mode, TerminalSize{});
+        TerminalEmulator terminal;
+        TextScreen screen;
+        screen.set_colour(c.foreground, c.background);
+        screen.move_cursor(1, 1);
+        screen.put_text(Text("A"));
+        terminal.feed(presenter.frame(screen));
+        EXPECT_EQ(terminal.cell(1, 1).foreground, c.want_foreground) << c.term;
+        EXPECT_EQ(terminal.cell(1, 1).background, c.want_background) << c.term;
+        EXPECT_TRUE(terminal.unknown().empty()) << c.term << ": " << terminal.unknown()[0];
+    }
+}
+
+TEST(PresenterColours, FullBlocksArePaintedWhereTheBackgroundCanShowTheirColour) {
+    struct Case {
+        const char* what;
+        const char* term;
+        ColourMode mode;
+        int foreground;  // 16-31 blink
+        bool painted;
+    };
+    const Case cases[] = {
+        {"256 blue", "xterm-256color", ColourMode::indexed256, 1, true},
+        {"256 white", "xterm-256color", ColourMode::indexed256, 15, true},
+        {"direct yellow", "xterm-256color", ColourMode::true_colour, 14, true},
+        {"16 light blue", "xterm-256color", ColourMode::ansi16, 9, true},
+        {"8 blue", "xterm", ColourMode::ansi8, 1, true},
+        // No background 9 among 8 colours: the glyph, bold blue.
+        {"8 light blue", "xterm", ColourMode::ansi8, 9, false},
+        {"blinking blue", "xterm-256color", ColourMode::indexed256, 16 + 1, false},
+        {"no colours", "vt100", ColourMode::none, 1, false},
+    };
+    for (const Case& c : cases) {
+        TerminalPresenter presenter(load_terminal_caps(c.term), c.mode, TerminalSize{});
+        TerminalEmulator terminal;
+        TextScreen screen;
+        screen.set_colour(c.foreground, 0);
+        screen.move_cursor(3, 1);
+        screen.put_text(repeat_char(3, 219));
+        const std::string bytes = presenter.frame(screen);
+        terminal.feed(bytes);
+        const int colour = c.foreground & 0x0F;
+        EXPECT_EQ(bytes.find("\u2588") == std::string::npos, c.painted) << c.what;
+        for (int column = 1; column <= 3; ++column) {
+            const testing::EmulatedCell& cell = terminal.cell(3, column);
+            if (c.painted) {
+                EXPECT_EQ(cell.ch, U' ') << c.what;
+                EXPECT_EQ(cell.background, testing::expected_colour(c.mode, colour)) << c.what;
+            } else {
+                EXPECT_EQ(cell.ch, U'\u2588') << c.what;
+                EXPECT_EQ(cell.blink, c.foreground >= 16) << c.what;
+            }
+        }
+        EXPECT_EQ(testing::screen_mismatch(terminal, screen, c.mode), "") << c.what;
+    }
+}
+
 TEST(PresenterColours, TwoFiftySixColoursAvoidTheThemedSixteen) {
     for (int pc = 0; pc < 16; ++pc) {
         EXPECT_GE(xterm256_index(pc), 16) << pc;

@@ -184,7 +184,9 @@ TEST_P(PresenterReplay, FullLastRowNeverScrollsTheTerminal) {
     EXPECT_EQ(terminal.screen_scrolls(), 0);
     EXPECT_EQ(terminal.row_text(1).substr(0, 3), "TOP");
     EXPECT_EQ(testing::screen_mismatch(terminal, screen, mode, !last_cell_drawable(caps)), "");
-    EXPECT_EQ(terminal.cell(25, 79).ch, U'\u2588');
+    // The blocks are painted: blanks on the frame's blue, up to the cell before the last.
+    EXPECT_EQ(terminal.cell(25, 79).ch, U' ');
+    EXPECT_EQ(terminal.cell(25, 79).background, testing::expected_colour(mode, 1));
     // Closing puts the cursor where the deferred wrap left it, still without a scroll.
     terminal.feed(presenter.close(screen));
     EXPECT_EQ(terminal.screen_scrolls(), 0);

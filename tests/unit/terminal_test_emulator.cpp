@@ -312,6 +312,12 @@ void TerminalEmulator::csi(std::string_view sequence) {
             wrap_pending_ = false;
             return;
         case 'b':
+            // As tmux does: only a character of 7-bit ASCII is repeated. A repeat of any
+            // other is an error of the sender here, where tmux silently drops it.
+            if (last_ >= 0x80) {
+                unknown_.push_back("rep of a character outside 7-bit ASCII");
+                return;
+            }
             for (int i = 0; i < n; ++i) {
                 print(last_);
             }
@@ -419,6 +425,8 @@ EmulatedColour expected_colour(ColourMode mode, int pc) {
 
 namespace {
 
+constexpr std::uint8_t kFullBlockCode = 219;
+
 std::string describe(const EmulatedColour& colour) {
     switch (colour.kind) {
         case EmulatedColour::Kind::default_colour:
@@ -445,12 +453,18 @@ std::string screen_mismatch(const TerminalEmulator& terminal, const TextScreen& 
             }
             const Cell& want = screen.cell(row, column);
             const EmulatedCell& got = terminal.cell(row, column);
-            const char32_t glyph = cp437_to_unicode(want.code);
+            char32_t glyph = cp437_to_unicode(want.code);
+            int fg = want.attribute.foreground();
+            int bg = want.attribute.background();
+            if (want.code == kFullBlockCode && !want.attribute.blink() && got.ch == U' ') {
+                // Painted: a blank whose background is the block's colour.
+                glyph = U' ';
+                bg = fg;
+            }
             const bool blank = glyph == U' ' || glyph == U'\u00A0';
-            const int fg = want.attribute.foreground();
-            const int bg = want.attribute.background();
             std::string problem;
-            if (got.ch != glyph && !(glyph == U' ' && got.ch == U' ')) {
+            const bool got_blank = got.ch == U' ' || got.ch == U'\u00A0';
+            if (blank ? !got_blank : got.ch != glyph) {
                 problem += " glyph U+" + std::to_string(static_cast<unsigned>(got.ch)) + " not U+" +
                            std::to_string(static_cast<unsigned>(glyph));
             }

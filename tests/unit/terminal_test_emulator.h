@@ -1,9 +1,9 @@
 #pragma once
 // A small VT/xterm emulator for tests: it interprets the sequences the terminal
 // presenter sends (addressing, relative moves, SGR colours, scroll region, index,
-// repeat, erase, automatic margins with the deferred wrap) so that a test can replay
-// the bytes and compare the result with the model. Sequences it does not know are
-// recorded, so a test can insist there are none.
+// repeat (of 7-bit characters only, as in tmux), erase, automatic margins with the deferred wrap)
+// so that a test can replay the bytes and compare the result with the model. Sequences it does not
+// know are recorded, so a test can insist there are none.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -103,7 +103,9 @@ namespace accessgate::testing {
 EmulatedColour expected_colour(ColourMode mode, int pc);
 
 // Empty when the emulator's top-left 80 x 25 cells show the screen exactly (glyphs,
-// colours, blink; blanks by background only); else the first differences.
+// colours, blink; blanks, codes 0, 32 and 255, by background only; a full block that
+// does not blink either as its glyph or as a blank with the block's colour as
+// background); else the first differences.
 // `skip_last_cell`: row 25, column 80 is not compared (a terminal that scrolls when
 // it is written and has no way around that).
 std::string screen_mismatch(const TerminalEmulator& terminal, const TextScreen& screen,
