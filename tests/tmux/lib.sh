@@ -183,6 +183,14 @@ frame_row() {
     [ "$cells" = 80 ]
 }
 
+# inside_frame_is ROW TEXT: whether columns 2 to 79 of pane row ROW read TEXT (with
+# blanks after it), whichever way the frame's cells at both ends are drawn.
+inside_frame_is() {
+    local LC_ALL=C.UTF-8 row
+    row="$(tmux_cmd capture-pane -p -N -S $(($1 - 1)) -E $(($1 - 1)) -t "$TMUX_PANE_TARGET")"
+    [ "${row:1:78}" = "$(printf '%-78s' "$2")" ]
+}
+
 # The pid of the program running in the pane (the pane shell's child named NAME).
 program_pid() {
     pgrep -n -P "$(pane_var pane_pid)" -x "$1"

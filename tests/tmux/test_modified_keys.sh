@@ -10,11 +10,11 @@ wait_for "ENTER PASSWORD?"
 send_text "letmeinx"
 wait_for "ENTER PASSWORD? ********"
 send_keys S-Left
-wait_until row_is 10 "$(printf '█%23s%s%32s█' '' 'ENTER PASSWORD? *******' '')"
+wait_until inside_frame_is 10 "$(printf '%23s%s' '' 'ENTER PASSWORD? *******')"
 send_keys C-Left
 wait_for "ENTER PASSWORD? ********"
 send_keys S-Left
-wait_until row_is 10 "$(printf '█%23s%s%32s█' '' 'ENTER PASSWORD? *******' '')"
+wait_until inside_frame_is 10 "$(printf '%23s%s' '' 'ENTER PASSWORD? *******')"
 send_keys Enter
 wait_for "PASSWORD CORRECT"
 wait_for "status=0 tty=same" 20
