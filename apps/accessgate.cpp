@@ -13,6 +13,8 @@
 #include "program/gate_command_line.h"
 #include "program/program.h"
 #include "settings/settings.h"
+#include "terminal/core_dumps.h"
+#include "terminal/terminal_claim.h"
 #include "terminal/terminal_host.h"
 #include "terminal/tty_signals.h"
 
@@ -96,26 +98,37 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = answer_command_line(argc, argv)) {
         return *status;
     }
-    // Before any thread starts, so that every thread leaves these signals to the host.
+    // Locked from the first instant of the gate: no core file, no stop, and every ending
+    // signal restores the terminal. Before any thread starts, so that every thread
+    // leaves the host's signals to the host.
+    forbid_core_dumps();
+    ignore_stop_signals();
     block_host_signals();
+    install_emergency_restore();
 
-    // The terminal first, then the settings: nothing is drawn before both pass.
+    // The terminal raw before anything slow, then its type, then the settings: nothing
+    // is drawn before all pass, and a failure gives the terminal back before its message.
+    std::optional<TerminalClaim> claim;
     try {
+        claim.emplace(TerminalClaim::take());
         TerminalHost::check_terminal();
     } catch (const HostError& error) {
+        claim.reset();
         return startup_failure(error.what());
     }
     Settings settings;
     try {
         settings = load_settings(find_settings_file());
     } catch (const SettingsError& error) {
+        claim.reset();
         return startup_failure(error.what());
     }
 
     std::unique_ptr<TerminalHost> host;
     try {
-        host = TerminalHost::open(terminal_host_options(settings));
+        host = TerminalHost::open(terminal_host_options(settings), *claim);
     } catch (const HostError& error) {
+        claim.reset();
         return startup_failure(error.what());
     }
 

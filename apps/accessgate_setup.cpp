@@ -5,9 +5,15 @@
 #include <vector>
 
 #include "settings/settings_setup.h"
+#include "terminal/core_dumps.h"
+#include "terminal/tty_signals.h"
 
 int main(int argc, char** argv) {
     using namespace accessgate;
+    // The password passes through this process: no core file of it, and a fatal signal
+    // while the echo is off turns the echo back on first.
+    forbid_core_dumps();
+    install_emergency_restore();
     SetupContext context{
         .out = std::cout,
         .err = std::cerr,

@@ -15,6 +15,8 @@
 //   sample                 CPU, context switches and resident size of the program
 //   exit [TIMEOUT]         wait for the program to end
 //   kill                   send SIGTERM to the program
+//   raw [TIMEOUT]          wait until the terminal's echo and signal keys are off
+//                          (spins on the settings: the time is the figure)
 // Every command prints one line with its time in seconds since the exec. A command
 // that times out prints "timeout" and ends the driver with status 1.
 #include <fcntl.h>
@@ -24,6 +26,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -205,6 +208,11 @@ class Driver {
                       << '\n';
             return true;
         }
+        if (command == "raw") {
+            double timeout = 10;
+            args >> timeout;
+            return wait_raw(timeout);
+        }
         if (command == "kill") {
             kill(child_, SIGTERM);
             std::cout << "kill " << since_exec(now_seconds()) << '\n';
@@ -216,6 +224,20 @@ class Driver {
             return wait_exit(timeout);
         }
         std::cerr << "pty_driver: unknown command '" << command << "'\n";
+        return false;
+    }
+
+    // The pseudo-terminal's master reports the settings of its terminal side.
+    bool wait_raw(double timeout) {
+        const double deadline = now_seconds() + timeout;
+        termios modes{};
+        while (now_seconds() < deadline) {
+            if (tcgetattr(master_, &modes) == 0 && (modes.c_lflag & (ISIG | ECHO)) == 0) {
+                std::cout << "raw " << since_exec(now_seconds()) << '\n';
+                return true;
+            }
+        }
+        std::cout << "timeout raw\n";
         return false;
     }
 

@@ -1,11 +1,13 @@
 #include "program/program.h"
 
+#include <iostream>
 #include <new>
 
 #include "clock/number_text.h"
 #include "clock/real_number.h"
 #include "gate/gate.h"
 #include "gate/machine.h"
+#include "machine/host_error.h"
 #include "machine/runtime_error.h"
 
 namespace accessgate {
@@ -71,6 +73,12 @@ int run_program(Machine& m) {
         // A signal or a lost terminal: hand the display back at once, tones or not.
         m.host.close_display(m.screen);
         return exit.status;
+    } catch (const HostError& error) {
+        // The host failed under the program: the display back where it still can be,
+        // then the reason on a sane terminal.
+        m.host.close_display(m.screen);
+        std::cerr << "accessgate: " << error.what() << '\n';
+        return error.terminal_lost() ? exit_status::kTerminalLost : exit_status::kRuntimeError;
     }
 }
 

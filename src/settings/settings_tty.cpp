@@ -14,6 +14,7 @@
 
 #include "settings/settings.h"
 #include "terminal/fd_output.h"
+#include "terminal/tty_signals.h"
 
 namespace accessgate {
 namespace {
@@ -31,7 +32,8 @@ void write_all(int fd, std::string_view bytes) {
 }
 
 // The terminal without echo while it lives; the line end is still echoed so that the
-// cursor moves on after Enter. The old modes come back in the destructor.
+// cursor moves on after Enter. The old modes come back in the destructor, or from the
+// emergency restore when a fatal signal ends the process meanwhile.
 class EchoOff {
   public:
     explicit EchoOff(int fd) : fd_(fd) {
@@ -41,12 +43,19 @@ class EchoOff {
         termios quiet = saved_;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         quiet.c_lflag |= ECHONL | ICANON;
+        arm_emergency_restore(fd_, fd_, saved_, {});
         // TCSAFLUSH drops keys typed before the prompt, as getpass does.
         if (::tcsetattr(fd_, TCSAFLUSH, &quiet) != 0) {
+            const int error = errno;
+            disarm_emergency_restore();
+            errno = error;
             throw_errno("cannot turn the terminal's echo off");
         }
     }
-    ~EchoOff() { ::tcsetattr(fd_, TCSAFLUSH, &saved_); }
+    ~EchoOff() {
+        ::tcsetattr(fd_, TCSAFLUSH, &saved_);
+        disarm_emergency_restore();
+    }
     EchoOff(const EchoOff&) = delete;
     EchoOff& operator=(const EchoOff&) = delete;
 

@@ -75,20 +75,19 @@ TerminalCaps TerminalHost::check_terminal() {
     return caps;
 }
 
-std::unique_ptr<TerminalHost> TerminalHost::open(const TerminalHostOptions& options) {
+std::unique_ptr<TerminalHost> TerminalHost::open(const TerminalHostOptions& options,
+                                                 TerminalClaim& claim) {
     const TerminalCaps caps = check_terminal();
     const std::string term = environment("TERM");
-    auto tty = TtyMode::capture(kInputFd);
-    if (!tty) {
-        throw HostError(std::string("cannot read the terminal's settings: ") +
-                        std::strerror(errno));
-    }
     // In case main did not: at least this thread then reads them through the signalfd.
     block_host_signals();
     const ColourMode mode = choose_colour_mode(options.colours, caps.colors,
                                                environment("COLORTERM"), caps.direct_colour);
     std::unique_ptr<TerminalHost> host(
-        new TerminalHost(caps, mode, TerminalSize{}, *tty, terminfo_key_sequences(term)));
+        new TerminalHost(caps, mode, TerminalSize{}, claim.tty(), terminfo_key_sequences(term)));
+    // Raw since the claim: the host restores it on every way out from here on.
+    host->raw_ = true;
+    claim.hand_over();
     host->presenter_.resize(host->measure());
 
     using Speaker = TerminalHostOptions::Speaker;
@@ -130,10 +129,13 @@ TerminalHost::~TerminalHost() {
 
 void TerminalHost::take_terminal() {
     if (!tty_.enter_raw()) {
-        throw HostError(std::string("cannot set the terminal's mode: ") + std::strerror(errno));
+        const int error = errno;
+        // A hung-up terminal refuses with EIO; one that is gone altogether with ENXIO.
+        throw HostError(std::string("cannot set the terminal's mode: ") + std::strerror(error),
+                        error == EIO || error == ENXIO);
     }
     raw_ = true;
-    arm_crash_restore(kOutputFd, tty_.fd(), tty_.saved(), presenter_.emergency_restore());
+    arm_emergency_restore(kOutputFd, tty_.fd(), tty_.saved(), presenter_.emergency_restore());
 }
 
 void TerminalHost::restore() {
@@ -143,7 +145,7 @@ void TerminalHost::restore() {
     write_all(kOutputFd, presenter_.release());
     tty_.restore();
     raw_ = false;
-    disarm_crash_restore();
+    disarm_emergency_restore();
 }
 
 TerminalSize TerminalHost::measure() const {
@@ -193,7 +195,7 @@ void TerminalHost::close_display(const TextScreen& screen) {
     if (raw_) {
         tty_.restore();
         raw_ = false;
-        disarm_crash_restore();
+        disarm_emergency_restore();
     }
     closed_ = true;
 }
@@ -201,15 +203,9 @@ void TerminalHost::close_display(const TextScreen& screen) {
 void TerminalHost::resize() {
     presenter_.resize(measure());
     if (raw_) {
-        arm_crash_restore(kOutputFd, tty_.fd(), tty_.saved(), presenter_.emergency_restore());
+        arm_emergency_restore(kOutputFd, tty_.fd(), tty_.saved(), presenter_.emergency_restore());
         send(presenter_.refresh());
     }
-}
-
-void TerminalHost::suspend() {
-    restore();
-    // Stops here until continued; the SIGCONT that follows takes the terminal back.
-    raise(SIGSTOP);
 }
 
 void TerminalHost::handle_signals() {
@@ -218,12 +214,9 @@ void TerminalHost::handle_signals() {
             case SIGWINCH:
                 resize();
                 break;
-            case SIGTSTP:
-                suspend();
-                break;
             case SIGCONT:
-                // Back from a stop: whoever had the terminal meanwhile may have changed
-                // its settings and its contents.
+                // Back from a SIGSTOP (the only stop there is): whoever had the terminal
+                // meanwhile may have changed its settings and its contents.
                 if (!closed_) {
                     take_terminal();
                     presenter_.invalidate();

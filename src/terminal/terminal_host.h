@@ -4,7 +4,7 @@
 // nothing. One poll() per sleep waits on the keyboard, the timer's eventfd and a
 // signalfd, so waiting costs no processor time. The terminal is raw while the program
 // runs and is handed back as found (settings, cursor, attributes) on every way out,
-// including stop signals and crashes.
+// including fatal signals; a SIGSTOP from outside leaves it raw until the SIGCONT.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -15,6 +15,7 @@
 #include "machine/host_clock.h"
 #include "machine/host_error.h"
 #include "terminal/key_decoder.h"
+#include "terminal/terminal_claim.h"
 #include "terminal/terminal_presenter.h"
 #include "terminal/tty_mode.h"
 #include "terminal/tty_signals.h"
@@ -35,10 +36,11 @@ struct TerminalHostOptions {
 
 class TerminalHost : public Host {
   public:
-    // Checks that standard input and output are a terminal whose type terminfo knows
-    // and that can place the cursor; throws HostError otherwise, before anything is
-    // drawn. Then makes the terminal raw. Call block_host_signals() first in main.
-    static std::unique_ptr<TerminalHost> open(const TerminalHostOptions& options);
+    // Checks that the terminal's type is one terminfo knows and that can place the
+    // cursor; throws HostError otherwise, before anything is drawn. Then takes over the
+    // terminal of `claim`, raw since the claim. Call block_host_signals() first in main.
+    static std::unique_ptr<TerminalHost> open(const TerminalHostOptions& options,
+                                              TerminalClaim& claim);
     // The same checks alone, so that a program can make them before its other start-up
     // checks. Returns the terminal's capabilities.
     static TerminalCaps check_terminal();
@@ -69,7 +71,6 @@ class TerminalHost : public Host {
                  const std::vector<KeySequence>& keys);
     void take_terminal();
     void handle_signals();
-    void suspend();
     void resize();
     void send(std::string bytes);
     void ring_pending_bell(std::string& bytes);

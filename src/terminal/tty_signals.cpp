@@ -15,23 +15,29 @@ namespace accessgate {
 
 namespace {
 
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The fixed signals whose default action is to end the process (with or without a core
+// file), apart from the ones the host reads and the two that can't be caught.
+constexpr int kFatalFixedSignals[] = {
+    SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,  SIGABRT, SIGTRAP, SIGSYS, SIGUSR1, SIGUSR2,
+    SIGPIPE, SIGALRM,   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT,
+};
 
-// What a crash handler restores. A signal handler can reach nothing but static
-// storage, so this one record is the exception to the rule against global state: it
-// is written only by arm/disarm on the main thread and read only by the handler.
-struct CrashRecord {
+// What the handler restores. A signal handler can reach nothing but static storage, so
+// this one record is the exception to the rule against global state: it is written only
+// by arm/disarm on the main thread and read only by the handler.
+struct EmergencyRecord {
     std::atomic<bool> armed{false};
-    std::atomic<bool> handlers_installed{false};
     int output_fd = -1;
     int tty_fd = -1;
     termios saved{};
     char bytes[512] = {};
     std::size_t length = 0;
 };
-constinit CrashRecord crash_record;
+constinit EmergencyRecord emergency_record;
 
-void write_all_in_handler(int fd, const char* data, std::size_t length) {
+// Writes what the descriptor takes; gives up on a full non-blocking one rather than
+// leave the process hanging in its handler.
+void write_in_handler(int fd, const char* data, std::size_t length) {
     while (length > 0) {
         const ssize_t n = write(fd, data, length);
         if (n < 0 && errno == EINTR) {
@@ -45,12 +51,13 @@ void write_all_in_handler(int fd, const char* data, std::size_t length) {
     }
 }
 
-extern "C" void restore_and_crash(int signo) {
+extern "C" void restore_and_end(int signo) {
     // Only async-signal-safe calls: write(2), tcsetattr(3), raise(3).
-    if (crash_record.armed.exchange(false)) {
+    if (emergency_record.armed.exchange(false)) {
         const int saved_errno = errno;
-        write_all_in_handler(crash_record.output_fd, crash_record.bytes, crash_record.length);
-        tcsetattr(crash_record.tty_fd, TCSANOW, &crash_record.saved);
+        write_in_handler(emergency_record.output_fd, emergency_record.bytes,
+                         emergency_record.length);
+        tcsetattr(emergency_record.tty_fd, TCSANOW, &emergency_record.saved);
         errno = saved_errno;
     }
     // SA_RESETHAND put the default action back and SA_NODEFER lets it act at once.
@@ -62,7 +69,7 @@ extern "C" void restore_and_crash(int signo) {
 sigset_t host_signal_set() {
     sigset_t set;
     sigemptyset(&set);
-    for (int signo : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT}) {
+    for (int signo : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGCONT}) {
         sigaddset(&set, signo);
     }
     return set;
@@ -71,6 +78,48 @@ sigset_t host_signal_set() {
 void block_host_signals() {
     const sigset_t set = host_signal_set();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void ignore_stop_signals() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (int signo : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+        sigaction(signo, &ignore, nullptr);
+    }
+}
+
+std::vector<int> fatal_signals() {
+    std::vector<int> signals(std::begin(kFatalFixedSignals), std::end(kFatalFixedSignals));
+    for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) {
+        signals.push_back(signo);
+    }
+    return signals;
+}
+
+void install_emergency_restore() {
+    struct sigaction action {};
+    action.sa_handler = restore_and_end;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (int signo : fatal_signals()) {
+        sigaction(signo, &action, nullptr);
+    }
+}
+
+void arm_emergency_restore(int output_fd, int tty_fd, const termios& saved,
+                           std::string_view bytes) {
+    emergency_record.armed = false;
+    emergency_record.output_fd = output_fd;
+    emergency_record.tty_fd = tty_fd;
+    emergency_record.saved = saved;
+    emergency_record.length = std::min(bytes.size(), sizeof emergency_record.bytes);
+    std::memcpy(emergency_record.bytes, bytes.data(), emergency_record.length);
+    emergency_record.armed = true;
+}
+
+void disarm_emergency_restore() {
+    emergency_record.armed = false;
 }
 
 SignalFd::SignalFd() {
@@ -97,29 +146,6 @@ std::optional<int> SignalFd::take() const {
         }
         return std::nullopt;
     }
-}
-
-void arm_crash_restore(int output_fd, int tty_fd, const termios& saved, std::string_view bytes) {
-    crash_record.armed = false;
-    crash_record.output_fd = output_fd;
-    crash_record.tty_fd = tty_fd;
-    crash_record.saved = saved;
-    crash_record.length = std::min(bytes.size(), sizeof crash_record.bytes);
-    std::memcpy(crash_record.bytes, bytes.data(), crash_record.length);
-    if (!crash_record.handlers_installed.exchange(true)) {
-        struct sigaction action {};
-        action.sa_handler = restore_and_crash;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND | SA_NODEFER;
-        for (int signo : kCrashSignals) {
-            sigaction(signo, &action, nullptr);
-        }
-    }
-    crash_record.armed = true;
-}
-
-void disarm_crash_restore() {
-    crash_record.armed = false;
 }
 
 }  // namespace accessgate

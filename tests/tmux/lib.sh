@@ -203,11 +203,11 @@ process_state() { ps -o stat= -p "$1" | cut -c1; }
 resize_pane() { tmux_cmd resize-window -t test -x "$2" -y "$1"; }
 
 # write_settings FILE PASSWORD EXIT_KEY [SOUND_OUTPUT]: a settings file of mode 600
-# with a yescrypt hash of PASSWORD.
+# with a yescrypt hash of PASSWORD, of cost $HASH_COST when that is set.
 write_settings() {
     require mkpasswd
     local hash
-    hash="$(mkpasswd -m yescrypt "$2")" || fail "mkpasswd failed"
+    hash="$(mkpasswd -m yescrypt ${HASH_COST:+-R "$HASH_COST"} "$2")" || fail "mkpasswd failed"
     (
         umask 077
         printf 'password = "%s"\nexit_key = "%s"\n\n[sound]\noutput = "%s"\n' \
@@ -344,10 +344,15 @@ report_after_stderr() {
 keep_pane() { printf '%s\nexec cat >/dev/null\n' "$1"; }
 
 # run_cases CASE...: runs `one_case CASE` (the case's words as arguments) for every CASE
-# at once, each into its own log, then shows the logs and passes only if all passed.
+# side by side, each into its own log, then shows the logs and passes only if all
+# passed. RUN_CASES_JOBS, when set, is how many run at once (in the order given).
 run_cases() {
-    local cases=("$@") pids=() failed=0 c i
+    local cases=("$@") pids=() failed=0 c i running
+    local jobs="${RUN_CASES_JOBS:-${#cases[@]}}"
     for c in "${cases[@]}"; do
+        while running="$(jobs -pr | wc -l)" && ((running >= jobs)); do
+            wait -n || true
+        done
         # shellcheck disable=SC2086
         one_case $c >"$TMUX_WORK/case-${c// /-}.log" 2>&1 &
         pids+=($!)

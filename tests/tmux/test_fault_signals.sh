@@ -1,9 +1,11 @@
 #!/bin/bash
-# An ending signal from outside in every screen of the gate: the program ends with
-# 128 + the signal number, leaves the terminal's settings as it found them, the cursor
-# shown and the colours reset, while the screen it was on stays readable. Each case
-# runs in its own session of one tmux server, all at once, so that the slow ones (the
-# lockout and the fake crash) cost the time of one.
+# A signal from outside that ends the program, in every screen of the gate: the ones the
+# program reads itself (SIGTERM, SIGHUP, SIGINT, SIGQUIT) and every other one whose
+# default action ends a process, crash signals and real-time signals included. The
+# program ends with 128 + the signal number, leaves the terminal's settings as it found
+# them, the cursor shown and the colours reset, while the screen it was on stays
+# readable. Each case runs in its own session of one tmux server, the slow ones (the
+# lockout and the fake crash) first and all at once, so that they cost the time of one.
 source "$(dirname "$0")/lib.sh"
 use_accessgate
 require ps pgrep
@@ -72,10 +74,23 @@ one_case() {
     echo "ok: $state $signal -> $status"
 }
 
-cases=()
-for state in prompt notice granted flood countdown crash; do
-    cases+=("$state TERM" "$state HUP")
-done
-cases+=("prompt INT" "prompt QUIT")
+READ="TERM HUP INT QUIT"
+FATAL="SEGV BUS FPE ILL ABRT TRAP SYS USR1 USR2 PIPE ALRM STKFLT XCPU XFSZ VTALRM PROF IO PWR"
+FATAL="$FATAL RTMIN RTMIN+1 RTMAX-1 RTMAX"
+# Every signal in the quick screens; in the slow ones, each kind of ending once: read by
+# the program, a crash, a plain ending, a limit, a real-time signal.
+SLOW_SIGNALS="TERM HUP SEGV USR1 XCPU RTMIN"
 
-run_cases "${cases[@]}"
+cases=()
+for state in flood countdown crash; do
+    for signal in $SLOW_SIGNALS; do
+        cases+=("$state $signal")
+    done
+done
+for state in prompt notice granted; do
+    for signal in $READ $FATAL; do
+        cases+=("$state $signal")
+    done
+done
+
+RUN_CASES_JOBS=32 run_cases "${cases[@]}"

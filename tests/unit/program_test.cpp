@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gate/machine.h"
+#include "machine/host_error.h"
 #include "settings/password_hash.h"
 #include "sim/sim_host.h"
 #include "sim_run.h"
@@ -85,6 +86,33 @@ TEST(ProgramExitStatus, StartupFailureOfTheSettingsEndsWithTwo) {
     const auto run = simulate("settings letmein qq\nidle\n");
     ASSERT_FALSE(run.lines_starting("error ").empty()) << run.output;
     EXPECT_EQ(run.lines.back(), "exit 2");
+}
+
+// A host whose keyboard fails at the first read, as a terminal refusing its settings does.
+class FailingKeyboardHost : public SimHost {
+  public:
+    explicit FailingKeyboardHost(bool terminal_lost) : terminal_lost_(terminal_lost) {}
+    std::optional<KeyPress> take_key() override {
+        throw HostError("cannot set the terminal's mode: Input/output error", terminal_lost_);
+    }
+
+  private:
+    bool terminal_lost_;
+};
+
+TEST(ProgramExitStatus, HostFailureEndsThroughTheFrameWithItsStatus) {
+    const struct {
+        bool terminal_lost;
+        int status;
+    } cases[] = {{true, exit_status::kTerminalLost}, {false, exit_status::kRuntimeError}};
+    for (const auto& c : cases) {
+        FailingKeyboardHost host(c.terminal_lost);
+        Machine machine(host, GateSettings{std::make_unique<PasswordVerifier>(
+                                               hash_password("letmein", 1)),
+                                           'q'});
+        EXPECT_EQ(run_program(machine), c.status) << "terminal lost: " << c.terminal_lost;
+        EXPECT_TRUE(host.display_closed()) << "terminal lost: " << c.terminal_lost;
+    }
 }
 
 TEST(SimulatorScript, ScriptErrorsStopBeforeTheProgramRuns) {

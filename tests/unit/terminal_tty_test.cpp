@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "terminal/tty_mode.h"
 #include "terminal/tty_signals.h"
 
@@ -33,13 +36,41 @@ TEST(TerminalTty, RawModeSwitchesOffEchoLinesSignalsFlowControlAndTranslation) {
     EXPECT_EQ(raw.c_cc[VINTR], 3);
 }
 
-TEST(TerminalTty, HostSignalsAreTheEndingStopAndSizeSignals) {
+TEST(TerminalTty, HostSignalsAreTheEndingContinueAndSizeSignals) {
     const sigset_t set = host_signal_set();
-    for (int signo : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT}) {
+    for (int signo : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGCONT}) {
         EXPECT_EQ(sigismember(&set, signo), 1) << signo;
     }
-    for (int signo : {SIGSEGV, SIGABRT, SIGPIPE, SIGCHLD}) {
+    for (int signo : {SIGTSTP, SIGSEGV, SIGABRT, SIGPIPE, SIGCHLD}) {
         EXPECT_EQ(sigismember(&set, signo), 0) << signo;
+    }
+}
+
+// Every signal whose default action ends the process is either read by the host or
+// restores the terminal first; none is both, and the rest need neither.
+TEST(TerminalTty, EverySignalThatEndsTheProcessIsReadOrRestores) {
+    // The signals whose default action is to ignore, to stop or to continue, and the two
+    // that can't be caught; every other one ends the process.
+    const int not_ending[] = {SIGCHLD, SIGURG,  SIGWINCH, SIGCONT, SIGTSTP,
+                              SIGTTIN, SIGTTOU, SIGSTOP,  SIGKILL};
+    const sigset_t host = host_signal_set();
+    const std::vector<int> fatal = fatal_signals();
+    const auto restores = [&](int signo) {
+        return std::find(fatal.begin(), fatal.end(), signo) != fatal.end();
+    };
+    for (int signo = 1; signo <= SIGRTMAX; ++signo) {
+        if (signo > SIGSYS && signo < SIGRTMIN) {
+            continue;  // kept by the C library for its threads
+        }
+        const bool ends = std::find(std::begin(not_ending), std::end(not_ending), signo) ==
+                          std::end(not_ending);
+        const bool read = sigismember(&host, signo) == 1;
+        EXPECT_FALSE(read && restores(signo)) << "both: " << signo;
+        if (ends) {
+            EXPECT_TRUE(read || restores(signo)) << "neither: " << signo;
+        } else if (signo != SIGWINCH && signo != SIGCONT) {
+            EXPECT_FALSE(read || restores(signo)) << "handled needlessly: " << signo;
+        }
     }
 }
 
