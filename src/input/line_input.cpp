@@ -6,6 +6,7 @@
 
 #include "console/text_screen.h"
 #include "input/key_source.h"
+#include "machine/stack_wipe.h"
 
 namespace accessgate {
 
@@ -110,8 +111,10 @@ Text read_field(TextScreen& screen, KeySource& keys, const std::optional<Text>& 
         screen.print_line_end();
     }
     Text field = parse_field(line);
-    // The line may hold a password: leave no copy of it behind.
+    // The line may hold a password: leave no copy of it behind, here nor in the frames
+    // of the key reads that brought it.
     explicit_bzero(line.characters.data(), line.characters.size());
+    wipe_stack_below();
     return field;
 }
 
@@ -122,6 +125,8 @@ Text parse_field(InputLine& line) {
         ++pos;
     }
     std::string field;
+    // Room for the whole line at once: a growing string would leave copies behind.
+    field.reserve(line.length);
     if (pos < line.length && at(pos) == '"') {
         ++pos;
         while (pos < line.length && at(pos) != '"') {

@@ -18,7 +18,31 @@ Text::Text(std::string_view bytes) {
     }
 }
 
-void Text::wipe() {
+Text::Text(Text&& other) noexcept : bytes_(std::move(other.bytes_)) {
+    other.wipe();
+}
+
+Text& Text::operator=(const Text& other) {
+    if (this != &other) {
+        wipe();
+        bytes_ = other.bytes_;
+    }
+    return *this;
+}
+
+Text& Text::operator=(Text&& other) noexcept {
+    if (this != &other) {
+        wipe();
+        bytes_ = std::move(other.bytes_);
+        other.wipe();
+    }
+    return *this;
+}
+
+void Text::wipe() noexcept {
+    // Up to the capacity: a moved-from or shortened string keeps old bytes beyond its
+    // length. Growing to the capacity never allocates.
+    bytes_.resize(bytes_.capacity());
     // A volatile pointer keeps the compiler from dropping the stores as dead.
     volatile char* p = bytes_.data();
     for (std::size_t i = 0; i < bytes_.size(); ++i) {

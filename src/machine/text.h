@@ -18,13 +18,21 @@ class Text {
     explicit Text(std::string_view bytes);
     Text(const char* bytes) : Text(std::string_view(bytes)) {}
 
+    // Any text may be a typed password, so none leaves its bytes behind: storage given
+    // up or moved from is wiped first.
+    Text(const Text& other) = default;
+    Text(Text&& other) noexcept;
+    Text& operator=(const Text& other);
+    Text& operator=(Text&& other) noexcept;
+    ~Text() { wipe(); }
+
     std::size_t length() const { return bytes_.size(); }
     bool empty() const { return bytes_.empty(); }
     std::uint8_t operator[](std::size_t i) const { return static_cast<std::uint8_t>(bytes_[i]); }
     std::string_view bytes() const { return bytes_; }
 
-    // Overwrites the bytes before the storage is released (for secrets).
-    void wipe();
+    // Overwrites the whole storage, then leaves the text empty.
+    void wipe() noexcept;
 
     friend bool operator==(const Text& a, const Text& b) { return a.bytes_ == b.bytes_; }
 

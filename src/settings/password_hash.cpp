@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "console/cp437.h"
+#include "machine/stack_wipe.h"
 #include "settings/hash_form.h"
 
 namespace accessgate {
@@ -170,6 +171,13 @@ bool PasswordVerifier::matches(const Text& entry) const {
         holds_zero_byte(hash_)) {
         return false;
     }
+    const bool equal = hash_matches(entry);
+    // The hash function's own frames held the entry in some form.
+    wipe_stack_below();
+    return equal;
+}
+
+bool PasswordVerifier::hash_matches(const Text& entry) const {
     const SecretUtf8 phrase(entry.bytes());
     CryptWork work;
     const char* computed = work.hash(phrase.c_str(), hash_.c_str());

@@ -30,6 +30,8 @@ class PasswordVerifier : public PasswordCheck {
     bool matches(const Text& entry) const override;
 
   private:
+    bool hash_matches(const Text& entry) const;
+
     std::string hash_;
 };
 

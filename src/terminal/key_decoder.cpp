@@ -1,5 +1,7 @@
 #include "terminal/key_decoder.h"
 
+#include <string.h>
+
 #include <algorithm>
 
 #include "console/cp437.h"
@@ -40,13 +42,26 @@ KeyDecoder::KeyDecoder(const std::vector<KeySequence>& terminal_keys) {
     }
 }
 
+KeyDecoder::~KeyDecoder() {
+    while (take()) {
+    }
+    clear_partial();
+}
+
 std::optional<KeyPress> KeyDecoder::take() {
     if (ready_.empty()) {
         return std::nullopt;
     }
     const KeyPress key = ready_.front();
+    // The queue's storage outlives the key: no trace of it stays there.
+    ready_.front() = KeyPress{};
     ready_.pop_front();
     return key;
+}
+
+void KeyDecoder::clear_partial() {
+    explicit_bzero(partial_.data(), partial_.size());
+    partial_.clear();
 }
 
 std::optional<int> KeyDecoder::pending_ms() const {
@@ -71,7 +86,7 @@ void KeyDecoder::plain(std::uint8_t byte) {
     if (byte == kEsc || byte >= 0x80) {
         partial_.push_back(static_cast<char>(byte));
         if (byte >= 0x80 && !utf8_incomplete(partial_)) {
-            partial_.clear();  // not the start of any character
+            clear_partial();  // not the start of any character
         }
     } else if (byte < 0x20 || byte == 0x7F) {
         emit(control_key(byte));
@@ -83,7 +98,7 @@ void KeyDecoder::plain(std::uint8_t byte) {
 void KeyDecoder::continue_utf8(std::uint8_t byte) {
     partial_.push_back(static_cast<char>(byte));
     if (const auto decoded = decode_utf8(partial_)) {
-        partial_.clear();
+        clear_partial();
         // Glyphs of codes 1-31 (the smiley, the arrows) count as those codes.
         if (const auto code = unicode_to_cp437(decoded->value)) {
             emit({*code, 0});
@@ -92,7 +107,7 @@ void KeyDecoder::continue_utf8(std::uint8_t byte) {
     }
     if (!utf8_incomplete(partial_)) {
         // Broken character: drop it, but the byte that broke it may start something.
-        partial_.clear();
+        clear_partial();
         plain(byte);
     }
 }
@@ -103,7 +118,7 @@ void KeyDecoder::continue_escape(std::uint8_t byte) {
             partial_.push_back(static_cast<char>(byte));
             return;
         }
-        partial_.clear();
+        clear_partial();
         if (byte == kEsc) {
             // Escape pressed twice: the first is a key, the second may start a sequence.
             emit(kEscapeKey);
@@ -144,7 +159,7 @@ void KeyDecoder::continue_escape(std::uint8_t byte) {
 void KeyDecoder::finish_sequence() {
     const auto known = sequences_.find(partial_);
     emit(known != sequences_.end() ? known->second : kUnknownKey);
-    partial_.clear();
+    clear_partial();
 }
 
 void KeyDecoder::timeout(int elapsed_ms) {
@@ -168,7 +183,7 @@ void KeyDecoder::flush_partial() {
         }
     }
     // An unfinished UTF-8 character is dropped.
-    partial_.clear();
+    clear_partial();
     waited_ms_ = 0;
 }
 

@@ -23,6 +23,10 @@ class KeyDecoder {
   public:
     // The common sequences, then `terminal_keys` (terminfo's) over them.
     explicit KeyDecoder(const std::vector<KeySequence>& terminal_keys = {});
+    // Keys may be a password's: none is left in memory.
+    ~KeyDecoder();
+    KeyDecoder(const KeyDecoder&) = delete;
+    KeyDecoder& operator=(const KeyDecoder&) = delete;
 
     void feed(std::uint8_t byte);
     // `elapsed_ms` more milliseconds passed without a byte.
@@ -41,6 +45,7 @@ class KeyDecoder {
     void continue_utf8(std::uint8_t byte);
     void finish_sequence();
     void flush_partial();
+    void clear_partial();
     void emit(KeyPress key) { ready_.push_back(key); }
 
     std::map<std::string, KeyPress> sequences_;

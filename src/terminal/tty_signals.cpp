@@ -18,8 +18,8 @@ namespace {
 // The fixed signals whose default action is to end the process (with or without a core
 // file), apart from the ones the host reads and the two that can't be caught.
 constexpr int kFatalFixedSignals[] = {
-    SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,  SIGABRT, SIGTRAP, SIGSYS, SIGUSR1, SIGUSR2,
-    SIGPIPE, SIGALRM,   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT,
+    SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,   SIGTRAP, SIGSYS, SIGUSR1, SIGUSR2,
+    SIGPIPE, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGSTKFLT,
 };
 
 // What the handler restores. A signal handler can reach nothing but static storage, so

@@ -37,8 +37,7 @@ void install_emergency_restore();
 // What the handler must put back: `bytes` written to `output_fd` (at most 512, and only
 // as far as the descriptor takes them without waiting when it is non-blocking), then the
 // terminal's `saved` settings on `tty_fd`. Calling it again replaces the record.
-void arm_emergency_restore(int output_fd, int tty_fd, const termios& saved,
-                           std::string_view bytes);
+void arm_emergency_restore(int output_fd, int tty_fd, const termios& saved, std::string_view bytes);
 // The terminal is back in order: a fatal signal from now on restores nothing.
 void disarm_emergency_restore();
 

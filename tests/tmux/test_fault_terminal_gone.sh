@@ -90,6 +90,27 @@ other_pane() {
     fi
 }
 
+# stopped_hang_up: the program reads and draws on another pane's terminal, is stopped,
+# that terminal goes away meanwhile (no SIGHUP reaches it) and a SIGCONT follows: it
+# can't take the terminal again, and ends through its frame with 129 and the reason.
+stopped_hang_up() {
+    local far=far-stopped near=near-stopped tty pid err="$TMUX_WORK/stopped.err"
+    tmux_start_session "$far" "exec sleep 1000"
+    tty="$(pane_var pane_tty)"
+    tmux_start_session "$near" \
+        "$(keep_pane "$(report_after_stderr "$ACCESSGATE_RUN <$tty >$tty" "$err")")"
+    in_pane "$far" wait_for "ENTER PASSWORD?"
+    pid="$(program_pid "$PROGRAM")" || fail "no program process"
+    kill -STOP "$pid"
+    wait_until [ "$(process_state "$pid")" = T ]
+    tmux_cmd kill-pane -t "$far:0.0"
+    kill -CONT "$pid"
+    wait_for "status=129 tty=same" 5
+    wait_for "accessgate: cannot set the terminal's mode" 2
+    capture | grep -qF "Aborted" && fail "the program aborted"
+    return 0
+}
+
 one_case() {
     trap - EXIT
     TMUX_TEST_NAME="${TMUX_TEST_NAME}[$*]"
@@ -98,5 +119,5 @@ one_case() {
 }
 
 cases=("own_pane prompt" "own_pane flood" "other_pane prompt both" "other_pane prompt input"
-    "other_pane flood both")
+    "other_pane flood both" stopped_hang_up)
 run_cases "${cases[@]}"

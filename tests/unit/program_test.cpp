@@ -107,9 +107,9 @@ TEST(ProgramExitStatus, HostFailureEndsThroughTheFrameWithItsStatus) {
     } cases[] = {{true, exit_status::kTerminalLost}, {false, exit_status::kRuntimeError}};
     for (const auto& c : cases) {
         FailingKeyboardHost host(c.terminal_lost);
-        Machine machine(host, GateSettings{std::make_unique<PasswordVerifier>(
-                                               hash_password("letmein", 1)),
-                                           'q'});
+        Machine machine(
+            host,
+            GateSettings{std::make_unique<PasswordVerifier>(hash_password("letmein", 1)), 'q'});
         EXPECT_EQ(run_program(machine), c.status) << "terminal lost: " << c.terminal_lost;
         EXPECT_TRUE(host.display_closed()) << "terminal lost: " << c.terminal_lost;
     }

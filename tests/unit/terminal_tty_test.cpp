@@ -62,8 +62,8 @@ TEST(TerminalTty, EverySignalThatEndsTheProcessIsReadOrRestores) {
         if (signo > SIGSYS && signo < SIGRTMIN) {
             continue;  // kept by the C library for its threads
         }
-        const bool ends = std::find(std::begin(not_ending), std::end(not_ending), signo) ==
-                          std::end(not_ending);
+        const bool ends =
+            std::find(std::begin(not_ending), std::end(not_ending), signo) == std::end(not_ending);
         const bool read = sigismember(&host, signo) == 1;
         EXPECT_FALSE(read && restores(signo)) << "both: " << signo;
         if (ends) {
