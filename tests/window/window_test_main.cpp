@@ -11,7 +11,9 @@
 #include "window/vga_font.h"
 
 int main(int argc, char** argv) {
-    // As the program does: before any thread, so that the host's signals reach its relay.
+    // As the program does: before any thread, so that the host's signals reach its relay,
+    // and no stop signal can halt it.
+    accessgate::ignore_stop_signals();
     accessgate::block_host_signals();
     if (access(accessgate::kDefaultConsoleFont, R_OK) != 0) {
         std::printf("SKIP: the console font %s is missing (Debian package console-data)\n",
