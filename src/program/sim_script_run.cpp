@@ -10,6 +10,7 @@
 #include "gate/machine.h"
 #include "program/program.h"
 #include "program/sim_script_run.h"
+#include "settings/password_rules.h"
 #include "settings/settings.h"
 #include "sim/sim_host.h"
 #include "sim/sim_script.h"
@@ -18,14 +19,18 @@ namespace accessgate {
 
 namespace {
 
-// The longest a run may go on by itself: after the script's end, or in one idle.
-constexpr Periods kRunOnLimit = 600 * kInputClockHz;
+// The longest one idle may wait for the line editor.
+constexpr Periods kIdleLimit = 600 * kInputClockHz;
 // The simulator's password hashes: cheap, since they guard nothing.
 constexpr unsigned long kSimHashCost = 1;
 // The rendered speaker's volume, the default of the settings file.
 constexpr int kSimWavVolume = 30;
-// The runner's status when a --frames or --wav file could not be written.
+// The runner's statuses besides 0.
+constexpr int kScriptFailed = 2;
+constexpr int kIdleTimedOut = 3;
 constexpr int kOutputFailed = 4;
+// The name the settings messages give the script's settings.
+constexpr const char* kScriptSettings = "script settings";
 
 // Two upper-case hexadecimal digits of a byte.
 void append_hex(std::string& out, std::uint8_t byte) {
@@ -34,7 +39,7 @@ void append_hex(std::string& out, std::uint8_t byte) {
     out += kHex[byte & 15];
 }
 
-struct StopRun {};  // the script's end passed its limit with the program still running
+struct StopRun {};  // the script has ended with the program still running
 struct IdleTimeout {
     int line;
 };
@@ -66,14 +71,7 @@ class ScriptDriver : public SimDriver {
     void before_sleep(SimHost& host, Periods deadline, WakeOn wake) override {
         for (;;) {
             if (next_ == script_.commands.size()) {
-                if (!end_limit_) {
-                    end_limit_ = host.now() + kRunOnLimit;
-                }
-                horizon_ = *end_limit_;
-                if (host.now() >= horizon_) {
-                    throw StopRun{};
-                }
-                return;
+                throw StopRun{};  // the program would wait past the script's end
             }
             const ScriptCommand& command = script_.commands[next_];
             if (command.kind == ScriptCommand::Kind::run) {
@@ -87,7 +85,7 @@ class ScriptDriver : public SimDriver {
             } else if (command.kind == ScriptCommand::Kind::idle) {
                 if (!command_started_) {
                     command_started_ = true;
-                    horizon_ = host.now() + kRunOnLimit;
+                    horizon_ = host.now() + kIdleLimit;
                 }
                 const bool editor_waits =
                     wake.key && deadline == kNever && host.keys_waiting() == 0;
@@ -190,7 +188,6 @@ class ScriptDriver : public SimDriver {
     std::size_t next_ = 0;
     bool command_started_ = false;
     Periods horizon_ = 0;
-    std::optional<Periods> end_limit_;
     std::size_t tones_printed_ = 0;
 };
 
@@ -217,20 +214,28 @@ bool write_frames(const std::string& path, const SimHost& host) {
 
 }  // namespace
 
-int run_sim_script(std::istream& in, std::ostream& out, const SimOptions& options) {
+int run_sim_script(std::istream& in, std::ostream& out, std::ostream& err,
+                   const SimOptions& options) {
     Script script;
     try {
         script = parse_script(in);
     } catch (const ScriptError& error) {
-        out << "error script " << error.what() << '\n';
-        return 2;
+        err << "error script " << error.what() << '\n';
+        return kScriptFailed;
     }
 
+    // Settings the gate would refuse end its start-up, as on the terminal. A password
+    // that no entry can match is refused here, as accessgate-setup refuses it.
     std::optional<Settings> settings;
     try {
-        settings = parse_settings(settings_toml(script), "script settings");
+        if (const std::string problem = password_problem(script.password); !problem.empty()) {
+            throw SettingsError(
+                settings_message(kScriptSettings, "the password can't be used: " + problem));
+        }
+        settings = parse_settings(settings_toml(script), kScriptSettings);
     } catch (const SettingsError& error) {
-        out << "error " << error.what() << '\n' << "exit " << exit_status::kStartupFailure << '\n';
+        err << "error " << error.what() << '\n';
+        out << "exit " << exit_status::kStartupFailure << '\n';
         return 0;
     }
 
@@ -254,20 +259,20 @@ int run_sim_script(std::istream& in, std::ostream& out, const SimOptions& option
         } catch (const StopRun&) {
             out << "still running\n";
         } catch (const IdleTimeout& timeout) {
-            out << "error idle at line " << timeout.line
+            err << "error idle at line " << timeout.line
                 << ": the line editor did not wait for a key within 600 virtual seconds\n";
-            runner_status = 3;
+            runner_status = kIdleTimedOut;
         }
     }
     if (options.frames_file && !write_frames(*options.frames_file, host)) {
-        out << "error --frames: cannot write " << *options.frames_file << '\n';
+        err << "error --frames: cannot write " << *options.frames_file << '\n';
         runner_status = kOutputFailed;
     }
     if (options.wav_file) {
         try {
             write_wav(*options.wav_file, host.speaker_log(), host.now(), kSimWavVolume);
         } catch (const std::runtime_error& error) {
-            out << "error --wav: " << error.what() << '\n';
+            err << "error --wav: " << error.what() << '\n';
             runner_status = kOutputFailed;
         }
     }

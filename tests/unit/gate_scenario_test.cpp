@@ -2,8 +2,11 @@
 // and exit statuses.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "machine/machine_time.h"
 #include "sim_run.h"
 
 namespace accessgate {
@@ -229,11 +232,43 @@ TEST(GateScenario, ScriptEndsWhileRunning) {
     EXPECT_EQ(run.runner_status, 0);
 }
 
+// A script that ends with the program still running stops there: the frames and the
+// sound written end with it, not minutes of virtual time later.
+TEST(GateScenario, FramesAndSoundEndWithTheScript) {
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir());
+    const SimOptions options{.frames_file = (folder / "end-frames.txt").string(),
+                             .wav_file = (folder / "end-sound.wav").string()};
+    // Three wrong entries (three beeps), then 20 seconds at the prompt.
+    const SimRun run =
+        simulate(std::string(kPreamble) + "idle\n" + wrong_entries(3) + "run 20\n", options);
+    ASSERT_EQ(run.runner_status, 0) << run.output;
+    EXPECT_EQ(run.lines.back(), "still running");
+
+    constexpr double kWavHeaderBytes = 44;
+    constexpr double kBytesPerSecond = 48000 * 2;  // 48 kHz, 16-bit mono
+    const double seconds =
+        (static_cast<double>(std::filesystem::file_size(*options.wav_file)) - kWavHeaderBytes) /
+        kBytesPerSecond;
+    EXPECT_GT(seconds, 20.0);
+    EXPECT_LT(seconds, 30.0) << "the sound went on after the script's end";
+
+    std::ifstream frames(*options.frames_file);
+    Periods last_frame = 0;
+    for (std::string line; std::getline(frames, line);) {
+        if (line.starts_with("frame ")) {
+            last_frame = std::stoll(line.substr(6));
+        }
+    }
+    EXPECT_GT(last_frame, 0);
+    EXPECT_LT(last_frame, periods_from_seconds(seconds) + 1);
+}
+
 TEST(GateScenario, IdleTimesOutDuringTheFakeCrashScreen) {
     const SimRun run =
         simulate(std::string(kPreamble) + "idle\n" + wrong_entries(3) + "type wrong3\\r\nidle\n");
     EXPECT_EQ(run.runner_status, 3);
-    ASSERT_FALSE(run.lines_starting("error idle").empty()) << run.output;
+    ASSERT_EQ(run.errors.size(), 1u) << run.output;
+    EXPECT_TRUE(run.errors[0].starts_with("error idle at line ")) << run.errors[0];
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "gate/machine.h"
 #include "machine/host_error.h"
@@ -82,10 +86,35 @@ TEST(ErrorReport, WaitsForQueuedTonesAndEndsWithTheSpeakerOff) {
     EXPECT_EQ(machine.screen.to_string().substr(81, 24), "Error 5 at pgm-ctr: 1234");
 }
 
+// Settings the gate would refuse, or a password no entry can match: the settings
+// message on standard error, "exit 2" on standard output, nothing run.
 TEST(ProgramExitStatus, StartupFailureOfTheSettingsEndsWithTwo) {
-    const auto run = simulate("settings letmein qq\nidle\n");
-    ASSERT_FALSE(run.lines_starting("error ").empty()) << run.output;
-    EXPECT_EQ(run.lines.back(), "exit 2");
+    const struct {
+        const char* settings;
+        const char* message;
+    } cases[] = {
+        {"settings letmein qq", "the exit key \"qq\" must be exactly one character"},
+        {"settings abc q",
+         "the password can't be used: it has 3 characters; the password must have exactly 7"},
+        {"settings letmein!! q", "it has 9 characters"},
+        {"settings let\\emei q", "code 27 (Escape)"},
+        {"settings \\x20letmei q", ""},  // a leading blank is typed inside quotes: usable
+    };
+    for (const auto& c : cases) {
+        const auto run = simulate(std::string(c.settings) + "\nidle\nscreen\n");
+        EXPECT_EQ(run.runner_status, 0) << c.settings;
+        if (*c.message == '\0') {
+            EXPECT_TRUE(run.errors.empty()) << c.settings << ": " << run.errors.front();
+            EXPECT_EQ(run.screens.size(), 1u) << c.settings;
+            continue;
+        }
+        ASSERT_EQ(run.errors.size(), 1u) << c.settings;
+        EXPECT_TRUE(run.errors[0].starts_with("error settings file script settings: "))
+            << run.errors[0];
+        EXPECT_NE(run.errors[0].find(c.message), std::string::npos) << run.errors[0];
+        EXPECT_EQ(run.lines, std::vector<std::string>{"exit 2"}) << run.output;
+        EXPECT_TRUE(run.screens.empty()) << c.settings;
+    }
 }
 
 // A host whose keyboard fails at the first read, as a terminal refusing its settings does.
@@ -126,8 +155,44 @@ TEST(SimulatorScript, ScriptErrorsStopBeforeTheProgramRuns) {
     for (const char* script : bad) {
         const auto run = simulate(script);
         EXPECT_EQ(run.runner_status, 2) << script;
-        ASSERT_FALSE(run.lines.empty());
-        EXPECT_EQ(run.lines[0].rfind("error ", 0), 0u) << run.output;
+        EXPECT_TRUE(run.output.empty()) << script << ": " << run.output;
+        ASSERT_EQ(run.errors.size(), 1u) << script;
+        EXPECT_TRUE(run.errors[0].starts_with("error script line ")) << run.errors[0];
+    }
+}
+
+// The README's example script gives the output the README shows.
+TEST(SimulatorScript, ReadmeExampleShowsWhatTheReadmeSays) {
+    std::ifstream file(std::filesystem::path(ACCESSGATE_SOURCE_DIR) / "README.md");
+    std::stringstream whole;
+    whole << file.rdbuf();
+    const std::string readme = whole.str();
+    const auto between = [&](const std::string& start, const std::string& end) {
+        const auto from = readme.find(start);
+        const auto to = readme.find(end, from + start.size());
+        EXPECT_NE(from, std::string::npos) << start;
+        EXPECT_NE(to, std::string::npos) << end;
+        return from == std::string::npos || to == std::string::npos
+                   ? std::string()
+                   : readme.substr(from + start.size(), to - from - start.size());
+    };
+    const std::string script = between("build/accessgate-sim <<'EOF_SCRIPT'\n", "EOF_SCRIPT");
+    const std::string shown = between("```text\n", "```");
+    ASSERT_FALSE(script.empty());
+    ASSERT_FALSE(shown.empty());
+
+    const testing::SimRun run = testing::simulate(script);
+    EXPECT_EQ(run.runner_status, 0) << run.output;
+    std::istringstream lines(shown);
+    std::size_t at = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "...") {
+            continue;
+        }
+        const auto found = run.output.find(line + "\n", at);
+        ASSERT_NE(found, std::string::npos) << "not in the output (in order): " << line << "\n"
+                                            << run.output;
+        at = found + line.size();
     }
 }
 

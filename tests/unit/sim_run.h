@@ -24,7 +24,8 @@ struct SimRun {
     int runner_status = 0;
     std::string output;
     std::vector<SimScreen> screens;
-    std::vector<std::string> lines;  // every line that is not part of a screen dump
+    std::vector<std::string> lines;   // every line that is not part of a screen dump
+    std::vector<std::string> errors;  // the lines of standard error
 
     // Lines that start with `word`.
     std::vector<std::string> lines_starting(const std::string& word) const {
@@ -41,9 +42,14 @@ struct SimRun {
 inline SimRun simulate(const std::string& script, const SimOptions& options = {}) {
     std::istringstream in(script);
     std::ostringstream out;
+    std::ostringstream err;
     SimRun run;
-    run.runner_status = run_sim_script(in, out, options);
+    run.runner_status = run_sim_script(in, out, err, options);
     run.output = out.str();
+    std::istringstream error_lines(err.str());
+    for (std::string line; std::getline(error_lines, line);) {
+        run.errors.push_back(line);
+    }
     std::istringstream lines(run.output);
     std::string line;
     SimScreen screen;
