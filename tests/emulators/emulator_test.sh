@@ -1,0 +1,192 @@
+#!/bin/bash
+# The login screen in a real terminal emulator: the emulator runs under its own Xvfb
+# at 80 x 25 cells, with DejaVu Sans Mono at 12 pt (whose block glyph leaves seams
+# between rows), and the gate with the demo settings. Screenshots are polled (bounded)
+# until emulator_screen_check finds the screen right, else the test fails with its
+# last measurements. The last screenshot stays in $EMULATOR_SHOTS/CASE.png.
+#
+#   emulator_test.sh CASE
+#
+# Cases: xterm, xterm-256color, xterm-8bit, xterm-direct-setting, urxvt, st, mlterm, xfce4-terminal,
+# kitty, tmux-tmux-256color, tmux-xterm-256color, screen. A case whose tools are
+# missing is skipped (exit 77) with a message.
+set -u
+
+CASE="${1:?usage: emulator_test.sh CASE}"
+: "${ACCESSGATE_BIN:?}" "${ACCESSGATE_SOURCE_DIR:?}" "${SCREEN_CHECK:?}"
+SHOTS="${EMULATOR_SHOTS:-$PWD/emulator-shots}"
+FONT="DejaVu Sans Mono"
+# VGA blue, the frame's colour; with 256 colours the nearest entry (#0000AF) is within
+# the tolerance too. Empty: the terminal's own palette decides (8 colours).
+VGA_BLUE=0000AA
+TIMEOUT_SECONDS="${EMULATOR_TIMEOUT:-20}"
+POLL_SECONDS=0.2
+
+skip() {
+    echo "SKIP: $CASE: $*"
+    exit 77
+}
+require() {
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || skip "$tool not found"
+    done
+}
+require Xvfb import fc-match
+fc-match "$FONT" | grep -q DejaVuSansMono || skip "the font $FONT is not installed"
+
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/accessgate-emulator.XXXXXX")"
+XVFB_PID=""
+EMULATOR_PID=""
+TMUX_SOCKET="accessgate-emulator-$$"
+cleanup() {
+    [ -n "$EMULATOR_PID" ] && kill "$EMULATOR_PID" 2>/dev/null
+    command -v tmux >/dev/null && tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+    [ -n "$EMULATOR_PID" ] && wait "$EMULATOR_PID" 2>/dev/null
+    [ -n "$XVFB_PID" ] && wait "$XVFB_PID" 2>/dev/null
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# A home of its own: no user's settings of the emulators come in.
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/run"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$HOME/.mlterm"
+chmod 700 "$XDG_RUNTIME_DIR"
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset COLORTERM TERM_PROGRAM TMUX STY
+
+SETTINGS="$WORK/settings.toml"
+install -m 600 "$ACCESSGATE_SOURCE_DIR/examples/demo-settings.toml" "$SETTINGS"
+GATE="ACCESSGATE_CONFIG=$SETTINGS exec $ACCESSGATE_BIN 2>$WORK/gate.err"
+
+# Xvfb picks a free display and writes its number to the descriptor given.
+start_xvfb() {
+    exec 3>"$WORK/display"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    exec 3>&-
+    local tries=100
+    while ((tries-- > 0)); do
+        if [ -s "$WORK/display" ]; then
+            export DISPLAY=":$(cat "$WORK/display")"
+            return 0
+        fi
+        kill -0 "$XVFB_PID" 2>/dev/null || break
+        sleep 0.05
+    done
+    skip "Xvfb did not start: $(tail -n 1 "$WORK/xvfb.log")"
+}
+
+# xterm COMMAND TERM [LOCALE]: xterm with the font and size of every case, in UTF-8
+# or in LOCALE.
+xterm_running() {
+    require xterm
+    LC_ALL="${3:-$LC_ALL}" xterm -fa "$FONT" -fs 12 -geometry 80x25 -tn "$2" -e sh -c "$1" &
+    EMULATOR_PID=$!
+}
+
+# inner_tmux DEFAULT_TERMINAL: a tmux inside xterm, as a user's tmux.conf sets it up.
+inner_tmux() {
+    require tmux
+    printf '%s\n' 'set -g status off' "set -g default-terminal $1" >"$WORK/tmux.conf"
+    printf '%s\n' "$GATE" >"$WORK/gate.sh"
+    xterm_running "exec tmux -u -L $TMUX_SOCKET -f $WORK/tmux.conf new-session sh $WORK/gate.sh" \
+        xterm-256color
+}
+
+start_xvfb
+COLOUR="$VGA_BLUE"
+case "$CASE" in
+    xterm)
+        # Eight colours: xterm's own palette shows blue as it likes.
+        COLOUR=""
+        xterm_running "$GATE" xterm
+        ;;
+    xterm-256color)
+        xterm_running "$GATE" xterm-256color
+        ;;
+    xterm-8bit)
+        # Not UTF-8: xterm in the C locale shows single bytes.
+        xterm_running "$GATE" xterm-256color C
+        ;;
+    xterm-direct-setting)
+        # The setting forces direct colour where the terminal type says eight.
+        printf '\n[display]\ncolours = "direct"\n' >>"$SETTINGS"
+        xterm_running "$GATE" xterm
+        ;;
+    urxvt)
+        require urxvt
+        urxvt -fn "xft:$FONT:size=12" -geometry 80x25 -tn rxvt-unicode-256color \
+            -e sh -c "$GATE" &
+        EMULATOR_PID=$!
+        ;;
+    st)
+        require stterm
+        stterm -f "$FONT:size=12" -g 80x25 -e sh -c "$GATE" &
+        EMULATOR_PID=$!
+        ;;
+    mlterm)
+        require mlterm
+        # Its own TERM, xterm, has eight colours. The font at 12 pixels leaves gaps
+        # around each block glyph.
+        COLOUR=""
+        printf 'DEFAULT = %s\n' "$FONT" >"$HOME/.mlterm/aafont"
+        mlterm --type=xft -w 12 -g 80x25 --logmsg=false --restart=false -e sh -c "$GATE" &
+        EMULATOR_PID=$!
+        ;;
+    xfce4-terminal)
+        require xfce4-terminal dbus-run-session
+        # VTE says COLORTERM=truecolor itself.
+        dbus-run-session -- xfce4-terminal --disable-server --geometry 80x25 \
+            --font "$FONT 12" --hide-menubar --hide-scrollbar --hide-toolbar \
+            -x sh -c "$GATE" >"$WORK/emulator.log" 2>&1 &
+        EMULATOR_PID=$!
+        ;;
+    kitty)
+        require kitty
+        LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o font_family="$FONT" -o font_size=12 \
+            -o remember_window_size=no -o initial_window_width=80c \
+            -o initial_window_height=25c -o window_padding_width=0 \
+            sh -c "$GATE" >"$WORK/emulator.log" 2>&1 &
+        EMULATOR_PID=$!
+        ;;
+    tmux-tmux-256color)
+        inner_tmux tmux-256color
+        ;;
+    tmux-xterm-256color)
+        inner_tmux xterm-256color
+        ;;
+    screen)
+        require screen
+        printf '%s\n' 'startup_message off' 'term screen-256color' >"$WORK/screenrc"
+        xterm_running "exec screen -U -c $WORK/screenrc sh -c '$GATE'" xterm-256color
+        ;;
+    *)
+        echo "emulator_test.sh: unknown case $CASE" >&2
+        exit 2
+        ;;
+esac
+
+mkdir -p "$SHOTS"
+SHOT="$WORK/shot.ppm"
+report="no screenshot taken"
+tries=$(awk "BEGIN { print int($TIMEOUT_SECONDS / $POLL_SECONDS) }")
+while ((tries-- > 0)); do
+    if ! kill -0 "$EMULATOR_PID" 2>/dev/null; then
+        # An emulator that cannot run here (kitty without OpenGL, say) is skipped.
+        wait "$EMULATOR_PID"
+        skip "the emulator ended at once (status $?): $(tail -n 2 "$WORK/emulator.log" \
+            2>/dev/null | tr '\n' ' ')$(cat "$WORK/gate.err" 2>/dev/null)"
+    fi
+    if import -window root -depth 8 "ppm:$SHOT" 2>/dev/null; then
+        if report="$("$SCREEN_CHECK" "$SHOT" ${COLOUR:+--colour "$COLOUR"})"; then
+            import -window root "$SHOTS/$CASE.png" 2>/dev/null
+            echo "PASS: $CASE: $report"
+            exit 0
+        fi
+    fi
+    sleep "$POLL_SECONDS"
+done
+import -window root "$SHOTS/$CASE.png" 2>/dev/null
+echo "FAIL: $CASE: $report (screenshot $SHOTS/$CASE.png)"
+exit 1
