@@ -26,6 +26,10 @@ skip() {
     echo "SKIP: $CASE: $*"
     exit 77
 }
+fail_case() {
+    echo "FAIL: $CASE: $*"
+    exit 1
+}
 require() {
     for tool in "$@"; do
         command -v "$tool" >/dev/null 2>&1 || skip "$tool not found"
@@ -57,7 +61,8 @@ unset COLORTERM TERM_PROGRAM TMUX STY
 
 SETTINGS="$WORK/settings.toml"
 install -m 600 "$ACCESSGATE_SOURCE_DIR/examples/demo-settings.toml" "$SETTINGS"
-GATE="ACCESSGATE_CONFIG=$SETTINGS exec $ACCESSGATE_BIN 2>$WORK/gate.err"
+# The marker tells an emulator that could not start from a gate that ended.
+GATE="touch $WORK/gate.started; ACCESSGATE_CONFIG=$SETTINGS exec $ACCESSGATE_BIN 2>$WORK/gate.err"
 
 # Xvfb picks a free display and writes its number to the descriptor given.
 start_xvfb() {
@@ -173,10 +178,14 @@ report="no screenshot taken"
 tries=$(awk "BEGIN { print int($TIMEOUT_SECONDS / $POLL_SECONDS) }")
 while ((tries-- > 0)); do
     if ! kill -0 "$EMULATOR_PID" 2>/dev/null; then
-        # An emulator that cannot run here (kitty without OpenGL, say) is skipped.
         wait "$EMULATOR_PID"
-        skip "the emulator ended at once (status $?): $(tail -n 2 "$WORK/emulator.log" \
-            2>/dev/null | tr '\n' ' ')$(cat "$WORK/gate.err" 2>/dev/null)"
+        status=$?
+        if [ -e "$WORK/gate.started" ]; then
+            fail_case "the gate ended (the emulator's status $status): $(cat "$WORK/gate.err")"
+        fi
+        # An emulator that cannot run here (kitty without OpenGL, say) is skipped.
+        skip "the emulator ended before it ran the gate (status $status): $(tail -n 2 \
+            "$WORK/emulator.log" 2>/dev/null | tr '\n' ' ')"
     fi
     if import -window root -depth 8 "ppm:$SHOT" 2>/dev/null; then
         if report="$("$SCREEN_CHECK" "$SHOT" ${COLOUR:+--colour "$COLOUR"})"; then
@@ -188,5 +197,4 @@ while ((tries-- > 0)); do
     sleep "$POLL_SECONDS"
 done
 import -window root "$SHOTS/$CASE.png" 2>/dev/null
-echo "FAIL: $CASE: $report (screenshot $SHOTS/$CASE.png)"
-exit 1
+fail_case "$report (screenshot $SHOTS/$CASE.png)"
