@@ -1,42 +1,89 @@
-// The SDL2 realisation of AudioOutput. The device pulls samples from a callback;
-// each callback renders the timeline from where the last one stopped, and that
-// point is kept a fixed latency behind machine time. The audio therefore follows
-// the stamps of the changes, never the moment the timer thread happened to run.
+// The SDL2 realisation of AudioOutput. The device pulls samples from a callback, which
+// hands out the live timeline (audio/live_timeline.h) at the machine time of the call.
+//
+// Silence costs nothing: once everything has rung out for a while, a thread of our own
+// closes the device, and SDL's audio thread with it (a paused SDL2 device still runs
+// that thread, writing silence). The next speaker change has the device opened again;
+// the timeline then starts that tone at its stamp, a little later than usual. The
+// device thread itself sleeps until it is needed.
 #include "audio/audio_output.h"
 
 #include <SDL.h>
 
 #include <chrono>
-#include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <span>
 #include <thread>
 
+#include "audio/live_timeline.h"
 #include "audio/square_synth.h"
 
 namespace accessgate {
 
 namespace {
 
-// Frames per device buffer: about 5.3 ms at 48 kHz.
-constexpr Uint16 kBufferFrames = 256;
+// Frames per device buffer: about 10.7 ms at 48 kHz.
+constexpr Uint16 kBufferFrames = 512;
 // Beyond one buffer, what the rendering stays behind machine time to cover a late
-// timer tick or a late callback: 3 ms.
-constexpr std::int64_t kLatencyMarginSamples = 144;
-// While a tone sounds the timeline is not moved unless it is this far off the
-// machine clock (a stopped process, a stalled device): 20 ms.
-constexpr std::int64_t kMaxDriftSamples = 960;
-// How long close waits for the rendering to reach the last change.
-constexpr auto kPlayOutLimit = std::chrono::milliseconds(100);
+// timer tick and a sound server's uneven requests: 5 ms.
+constexpr std::int64_t kLatencyMarginSamples = 240;
+// Silence after which the device is closed: 0.3 s, so that tones a second apart (the
+// countdown) and the end of the program find it still open.
+constexpr std::int64_t kCloseAfterSilentSamples = SquareSynth::kSampleRate * 3 / 10;
+// How long close waits for the rendering to play out the last change.
+constexpr auto kPlayOutLimit = std::chrono::milliseconds(200);
+constexpr auto kPlayOutPoll = std::chrono::milliseconds(5);
 
 class SdlAudioOutput final : public AudioOutput {
   public:
-    SdlAudioOutput(const HostClock& clock, int volume) : clock_(clock), synth_(volume) {}
+    SdlAudioOutput(const HostClock& clock, int volume)
+        : clock_(clock), timeline_(volume, kBufferFrames + kLatencyMarginSamples) {}
     ~SdlAudioOutput() override { close(); }
 
-    // False when no device can be opened.
-    bool open_device() {
+    // Opens the device once to learn whether there is one; false when not. The device
+    // stays open until the first silence closes it.
+    bool start() {
+        device_ = open_device();
+        if (device_ == 0) {
+            return false;
+        }
+        want_open_ = true;
+        thread_ = std::thread([this] { run_device(); });
+        return true;
+    }
+
+    void speaker(const SpeakerChange& change) override {
+        const std::lock_guard lock(mutex_);
+        timeline_.push(change);
+        if (!want_open_) {
+            want_open_ = true;
+            changed_.notify_one();
+        }
+    }
+
+    void close() override {
+        if (!thread_.joinable()) {
+            return;
+        }
+        const auto give_up = std::chrono::steady_clock::now() + kPlayOutLimit;
+        std::unique_lock lock(mutex_);
+        while (want_open_ && !timeline_.played_out() &&
+               std::chrono::steady_clock::now() < give_up) {
+            lock.unlock();
+            std::this_thread::sleep_for(kPlayOutPoll);
+            lock.lock();
+        }
+        quit_ = true;
+        lock.unlock();
+        changed_.notify_one();
+        thread_.join();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+  private:
+    SDL_AudioDeviceID open_device() {
         SDL_AudioSpec want{};
         want.freq = SquareSynth::kSampleRate;
         want.format = AUDIO_S16SYS;
@@ -46,45 +93,51 @@ class SdlAudioOutput final : public AudioOutput {
         want.userdata = this;
         SDL_AudioSpec have{};
         // No changes allowed: SDL converts to whatever the device takes.
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (device_ == 0) {
-            return false;
+        const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (device != 0) {
+            SDL_PauseAudioDevice(device, 0);
         }
-        latency_samples_ = have.samples + kLatencyMarginSamples;
-        SDL_PauseAudioDevice(device_, 0);
-        return true;
+        return device;
     }
 
-    void speaker(const SpeakerChange& change) override {
-        const std::lock_guard lock(mutex_);
-        synth_.push(change);
-        last_change_at_ = change.at;
+    // The device thread: opens and closes the device as asked, and closes it at the end.
+    // SDL's calls wait for the audio thread, which takes mutex_ in the callback, so they
+    // run without it.
+    void run_device() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return quit_ || want_open_ != (device_ != 0); });
+            if (quit_) {
+                break;
+            }
+            if (want_open_) {
+                lock.unlock();
+                const SDL_AudioDeviceID device = open_device();
+                lock.lock();
+                device_ = device;
+                if (device_ == 0) {
+                    // Gone for now: what is queued is dropped unheard; the next change
+                    // tries again.
+                    want_open_ = false;
+                }
+            } else {
+                close_device(lock);
+            }
+        }
+        close_device(lock);
     }
 
-    void close() override {
-        if (device_ == 0) {
+    void close_device(std::unique_lock<std::mutex>& lock) {
+        const SDL_AudioDeviceID device = device_;
+        if (device == 0) {
             return;
         }
-        const Periods end = clock_.now();
-        const auto give_up = std::chrono::steady_clock::now() + kPlayOutLimit;
-        while (std::chrono::steady_clock::now() < give_up) {
-            {
-                const std::lock_guard lock(mutex_);
-                const double end_sample =
-                    SquareSynth::sample_position(std::max(end, last_change_at_)) +
-                    SquareSynth::kStepDelaySamples + 2 * BandLimitedStep::kHalfWidth;
-                if (static_cast<double>(synth_.next_sample()) > end_sample) {
-                    break;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        SDL_CloseAudioDevice(device_);  // waits for a running callback to finish
+        lock.unlock();
+        SDL_CloseAudioDevice(device);  // waits for a running callback to finish
+        lock.lock();
         device_ = 0;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
-  private:
     static void fill_callback(void* self, Uint8* stream, int bytes) {
         static_cast<SdlAudioOutput*>(self)->fill(std::span(reinterpret_cast<std::int16_t*>(stream),
                                                            static_cast<std::size_t>(bytes) / 2));
@@ -92,24 +145,21 @@ class SdlAudioOutput final : public AudioOutput {
 
     void fill(std::span<std::int16_t> out) {
         const std::lock_guard lock(mutex_);
-        const auto now_sample =
-            static_cast<std::int64_t>(std::floor(SquareSynth::sample_position(clock_.now())));
-        const std::int64_t target = now_sample - latency_samples_;
-        const std::int64_t drift = target - synth_.next_sample();
-        // In silence the timeline follows the machine clock exactly; during a tone it
-        // runs on the device's clock unless that has gone far off.
-        if (drift != 0 && (synth_.settled() || std::abs(drift) > kMaxDriftSamples)) {
-            synth_.jump_to(target);
+        timeline_.fill(out, clock_.now());
+        if (want_open_ && timeline_.silent_samples() >= kCloseAfterSilentSamples) {
+            want_open_ = false;
+            changed_.notify_one();
         }
-        synth_.render(out);
     }
 
     const HostClock& clock_;
     std::mutex mutex_;
-    SquareSynth synth_;
-    Periods last_change_at_ = 0;
-    SDL_AudioDeviceID device_ = 0;
-    std::int64_t latency_samples_ = kBufferFrames + kLatencyMarginSamples;
+    std::condition_variable changed_;
+    LiveTimeline timeline_;
+    SDL_AudioDeviceID device_ = 0;  // 0 while closed
+    bool want_open_ = false;
+    bool quit_ = false;
+    std::thread thread_;
 };
 
 }  // namespace
@@ -119,7 +169,7 @@ std::unique_ptr<AudioOutput> AudioOutput::open(const HostClock& clock, int volum
         return nullptr;
     }
     auto output = std::make_unique<SdlAudioOutput>(clock, volume);
-    if (!output->open_device()) {
+    if (!output->start()) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }

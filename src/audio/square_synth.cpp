@@ -57,7 +57,18 @@ void SquareSynth::pop_front() {
 }
 
 bool SquareSynth::settled() const {
-    return !audible_ && pending_count_ == 0 && samples_since_step_ >= kTail;
+    return quiet() && pending_count_ == 0;
+}
+
+bool SquareSynth::quiet() const {
+    return !audible_ && next_sample_ >= steps_end_;
+}
+
+std::optional<double> SquareSynth::first_pending_position() const {
+    if (pending_count_ == 0) {
+        return std::nullopt;
+    }
+    return sample_position(front().at);
 }
 
 void SquareSynth::render(std::span<std::int16_t> out) {
@@ -96,7 +107,6 @@ void SquareSynth::render_chunk(std::int16_t* out, int length) {
     std::copy(deltas_.begin() + length, deltas_.begin() + length + kTail, deltas_.begin());
     std::fill(deltas_.begin() + kTail, deltas_.end(), 0.0);
     next_sample_ += length;
-    samples_since_step_ = std::min(samples_since_step_ + length, kTail);
 }
 
 void SquareSynth::generate_edges(double from, double to) {
@@ -151,7 +161,8 @@ void SquareSynth::add_step(double at, double height) {
         deltas_[static_cast<std::size_t>(n)] += height * (value - below);
         below = value;
     }
-    samples_since_step_ = 0;
+    // A step placed late in a chunk reaches into the next ones.
+    steps_end_ = std::max(steps_end_, next_sample_ + last + 1);
 }
 
 void SquareSynth::jump_to(std::int64_t sample) {
@@ -163,7 +174,7 @@ void SquareSynth::jump_to(std::int64_t sample) {
     std::fill(deltas_.begin(), deltas_.end(), 0.0);
     integral_ = level_;
     highpass_in_ = integral_;
-    samples_since_step_ = kTail;
+    steps_end_ = sample;
     next_sample_ = sample;
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -42,6 +43,11 @@ class SquareSynth {
     std::int64_t next_sample() const { return next_sample_; }
     // Silent, nothing pending and every step fully out: the timeline may jump.
     bool settled() const;
+    // Silent with every step fully out, though changes may be pending: the timeline may
+    // jump as long as it skips none of them.
+    bool quiet() const;
+    // The sample position of the first pending change, if any.
+    std::optional<double> first_pending_position() const;
     // Moves the timeline to `sample` without output, applying the changes before it
     // at once (resynchronising with the machine clock; a click only if not settled).
     void jump_to(std::int64_t sample);
@@ -72,7 +78,8 @@ class SquareSynth {
     double level_ = 0.0;            // -1, 0 or +1: where the steps so far settle
     // Step increments by sample, from next_sample_ on.
     std::vector<double> deltas_;
-    int samples_since_step_ = kTail;
+    // The sample from which every step placed so far is fully out.
+    std::int64_t steps_end_ = 0;
     double integral_ = 0.0;
     double highpass_in_ = 0.0;
     double highpass_out_ = 0.0;
