@@ -4,6 +4,9 @@
 
 namespace accessgate {
 
+Waiter::Waiter(Host& host, const TextScreen& screen)
+    : host_(host), screen_(screen), last_frame_version_(screen.version()) {}
+
 void Waiter::wait_until(const std::function<bool()>& done, Periods deadline, WakeOn wake) {
     if (done && done()) {
         return;
@@ -33,6 +36,15 @@ bool Waiter::present_now() {
     last_frame_version_ = screen_.version();
     host_.present(screen_);
     return true;
+}
+
+void Waiter::show_before_clear() {
+    const Periods t = host_.now();
+    if (!present_now()) {
+        return;
+    }
+    last_frame_at_ = t;
+    wait_until(t + kFramePeriods);
 }
 
 }  // namespace accessgate

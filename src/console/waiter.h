@@ -18,7 +18,9 @@ inline constexpr Periods kFramePeriods = kInputClockHz / 60;
 
 class Waiter {
   public:
-    Waiter(Host& host, const TextScreen& screen) : host_(host), screen_(screen) {}
+    // The screen as it stands now is no frame: nothing is presented before the program
+    // has drawn.
+    Waiter(Host& host, const TextScreen& screen);
 
     Periods now() const { return host_.now(); }
     // The clock tick count: advances every 65,536 periods, fast timer or not.
@@ -32,13 +34,17 @@ class Waiter {
     // Sends a frame now if the screen changed since the last one; whether it did.
     bool present_now();
 
+    // Before a clear: a screen that no frame has shown yet is presented and held for
+    // one frame, as the PC's display shows its text memory for at least one scan.
+    void show_before_clear();
+
   private:
     void present_paced(Periods deadline);
 
     Host& host_;
     const TextScreen& screen_;
     Periods last_frame_at_ = -kFramePeriods;
-    std::uint64_t last_frame_version_ = UINT64_MAX;
+    std::uint64_t last_frame_version_;
 };
 
 }  // namespace accessgate

@@ -45,6 +45,7 @@ void GateServices::enter(Here here) {
 
 void GateServices::clear_screen(Here here) {
     enter(here);
+    m_.waiter.show_before_clear();
     m_.screen.clear_screen();
 }
 
