@@ -28,6 +28,18 @@ stop_all() {
     tmux_stop
 }
 trap stop_all EXIT
+# A failure shows what the server saw as well as the pane.
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- pane ---" >&2
+    tmux_cmd capture-pane -p -t "$TMUX_PANE_TARGET" >&2 2>/dev/null || true
+    echo "--- sound server: clients, streams, log ---" >&2
+    pactl list short clients >&2 2>&1 || true
+    pactl list short sink-inputs >&2 2>&1 || true
+    tail -n 20 "$TMUX_WORK/pulseaudio.log" >&2 2>/dev/null || true
+    echo "------------" >&2
+    exit 1
+}
 
 pulseaudio --daemonize=no --exit-idle-time=-1 -n --log-target=stderr \
     --load=module-native-protocol-unix \
@@ -69,6 +81,7 @@ idle_wakeups "at start"
 for n in 1 2 3; do
     send_text "wrong0$n"
     send_keys Enter
+    [ "$n" = 1 ] && wait_until audio_open
     wait_for "INCORRECT TRY AGAIN"
     wait_gone "INCORRECT TRY AGAIN"
     [ "$n" = 1 ] && idle_wakeups "after a beep"
@@ -87,6 +100,7 @@ kill -INT "$RECORD_PID"
 wait "$RECORD_PID" 2>/dev/null
 RECORD_PID=""
 "$MEASURE" "$RECORDING" >"$TMUX_WORK/tones.txt" || fail "the recording can't be read"
+echo "recording: $(stat -c %s "$RECORDING") bytes"
 cat "$TMUX_WORK/tones.txt"
 
 # The tones in order: three beeps, the lockout's A and four f, the exit key's beep.
