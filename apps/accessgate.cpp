@@ -1,5 +1,8 @@
-// accessgate: the access gate in the user's terminal. Its settings come from the
-// settings file; the command line holds only options that never start the gate.
+// accessgate: the access gate in the user's terminal, or in a window or on the whole
+// screen showing the PC's own text screen. Its settings come from the settings file;
+// the command line holds options that never start the gate, and the window's choice.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -11,12 +14,14 @@
 #include "machine/environment_switches.h"
 #include "machine/host_error.h"
 #include "program/gate_command_line.h"
+#include "program/host_choice.h"
 #include "program/program.h"
 #include "settings/settings.h"
 #include "terminal/core_dumps.h"
 #include "terminal/terminal_claim.h"
 #include "terminal/terminal_host.h"
 #include "terminal/tty_signals.h"
+#include "window/window_host.h"
 
 namespace {
 
@@ -68,12 +73,34 @@ accessgate::TerminalHostOptions terminal_host_options(const accessgate::Settings
     return options;
 }
 
+// The [display] and [sound] tables as the window host takes them. A window has no
+// bell: "bell" is as quiet as "off" there.
+accessgate::WindowHostOptions window_host_options(const accessgate::Settings& settings,
+                                                  accessgate::HostKind kind) {
+    using accessgate::DisplaySettings;
+    using accessgate::SoundSettings;
+    accessgate::WindowHostOptions options;
+    options.fullscreen = kind == accessgate::HostKind::fullscreen;
+    options.aspect = settings.display.aspect == DisplaySettings::Aspect::crt_4_3
+                         ? accessgate::Aspect::crt_4_3
+                         : accessgate::Aspect::square_dots;
+    if (!settings.display.font.empty()) {
+        options.font = settings.display.font;
+    }
+    options.sound = settings.sound.output == SoundSettings::Output::automatic ||
+                    settings.sound.output == SoundSettings::Output::audio;
+    options.volume = settings.sound.volume;
+    return options;
+}
+
+bool terminal_attached() {
+    return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
+}
+
 // Acts on an option that ends the program before the gate starts; nullopt when the
 // command line asks for the gate.
-std::optional<int> answer_command_line(int argc, char** argv) {
+std::optional<int> answer_command_line(const accessgate::GateCommandLine& line) {
     using accessgate::GateCommandLine;
-    const std::vector<std::string_view> args(argv + 1, argv + argc);
-    const GateCommandLine line = accessgate::parse_gate_command_line(args);
     switch (line.action) {
         case GateCommandLine::Action::run_gate:
             return std::nullopt;
@@ -95,7 +122,9 @@ std::optional<int> answer_command_line(int argc, char** argv) {
 int main(int argc, char** argv) {
     using namespace accessgate;
     // The options first: none of them may start the gate or touch the terminal.
-    if (const std::optional<int> status = answer_command_line(argc, argv)) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const GateCommandLine line = parse_gate_command_line(args);
+    if (const std::optional<int> status = answer_command_line(line)) {
         return *status;
     }
     // Locked from the first instant of the gate: no core file, no stop, and every ending
@@ -108,13 +137,20 @@ int main(int argc, char** argv) {
 
     // The terminal raw before anything slow, then its type, then the settings: nothing
     // is drawn before all pass, and a failure gives the terminal back before its message.
+    // A window asked for on the command line leaves the terminal alone.
     std::optional<TerminalClaim> claim;
-    try {
+    const auto claim_terminal = [&claim] {
         claim.emplace(TerminalClaim::take());
         TerminalHost::check_terminal();
-    } catch (const HostError& error) {
-        claim.reset();
-        return startup_failure(error.what());
+    };
+    const bool attached = terminal_attached();
+    if (!line.host && attached) {
+        try {
+            claim_terminal();
+        } catch (const HostError& error) {
+            claim.reset();
+            return startup_failure(error.what());
+        }
     }
     Settings settings;
     try {
@@ -123,12 +159,26 @@ int main(int argc, char** argv) {
         claim.reset();
         return startup_failure(error.what());
     }
+    const DisplaySettings::Host chosen = line.host.value_or(settings.display.host);
+    const HostKind kind = resolve_host(chosen, attached);
 
-    std::unique_ptr<TerminalHost> host;
+    std::unique_ptr<Host> host;
     try {
-        host = TerminalHost::open(terminal_host_options(settings), *claim);
+        if (kind == HostKind::terminal) {
+            if (!claim) {
+                claim_terminal();
+            }
+            host = TerminalHost::open(terminal_host_options(settings), *claim);
+        } else {
+            // The settings chose a window: the terminal goes back as it was found.
+            claim.reset();
+            host = WindowHost::open(window_host_options(settings, kind));
+        }
     } catch (const HostError& error) {
         claim.reset();
+        if (chosen == DisplaySettings::Host::automatic && kind != HostKind::terminal) {
+            return startup_failure(std::string("no terminal, and ") + error.what());
+        }
         return startup_failure(error.what());
     }
 

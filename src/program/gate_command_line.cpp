@@ -8,14 +8,16 @@ namespace accessgate {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: accessgate [-h | --help | --version]\n"
-    "Takes over this terminal as the 80 x 25 text screen of a DOS-era PC and asks\n"
-    "for the password. The right password shows the date and time and ends the\n"
-    "program; four wrong ones start a lockout that only the exit key ends.\n"
+    "Usage: accessgate [--window | --fullscreen] | -h | --help | --version\n"
+    "Takes over this terminal (or a window) as the 80 x 25 text screen of a DOS-era\n"
+    "PC and asks for the password. The right password shows the date and time and\n"
+    "ends the program; four wrong ones start a lockout that only the exit key ends.\n"
     "\n"
     "Options:\n"
-    "  -h, --help  show this help and exit\n"
-    "  --version   show the version and exit\n"
+    "  --window      show the PC's own screen in a window instead of the terminal\n"
+    "  --fullscreen  the same on the whole screen\n"
+    "  -h, --help    show this help and exit\n"
+    "  --version     show the version and exit\n"
     "\n"
     "Settings: $ACCESSGATE_CONFIG when set, else\n"
     "$XDG_CONFIG_HOME/accessgate/settings.toml (~/.config when unset) if it exists,\n"
@@ -45,9 +47,10 @@ std::string shown_argument(std::string_view arg) {
 }
 
 GateCommandLine refused(std::string_view arg) {
-    return {GateCommandLine::Action::refuse, "accessgate: unknown argument '" +
-                                                 shown_argument(arg) +
-                                                 "' (accessgate --help lists the options)"};
+    return {GateCommandLine::Action::refuse,
+            "accessgate: unknown argument '" + shown_argument(arg) +
+                "' (accessgate --help lists the options)",
+            std::nullopt};
 }
 
 }  // namespace
@@ -55,7 +58,16 @@ GateCommandLine refused(std::string_view arg) {
 GateCommandLine parse_gate_command_line(std::span<const std::string_view> args) {
     GateCommandLine line;
     for (const std::string_view arg : args) {
-        if (arg == "-h" || arg == "--help") {
+        const bool window = arg == "--window";
+        if (window || arg == "--fullscreen") {
+            const auto host =
+                window ? DisplaySettings::Host::window : DisplaySettings::Host::fullscreen;
+            if (line.host && *line.host != host) {
+                return {GateCommandLine::Action::refuse,
+                        "accessgate: --window and --fullscreen exclude each other", std::nullopt};
+            }
+            line.host = host;
+        } else if (arg == "-h" || arg == "--help") {
             line.action = GateCommandLine::Action::show_usage;
         } else if (arg == "--version") {
             if (line.action != GateCommandLine::Action::show_usage) {

@@ -1,22 +1,27 @@
 #pragma once
-// accessgate's command line. Only the informational options exist: none of them
-// starts the gate or touches the terminal, so that reading them is safe before
-// anything else of the program runs.
+// accessgate's command line: the informational options, which never start the gate
+// or touch the terminal, so that reading them is safe before anything else of the
+// program runs, and the choice of a window over the terminal.
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "settings/settings.h"
 
 namespace accessgate {
 
 struct GateCommandLine {
     enum class Action {
-        run_gate,      // no arguments: start the gate
+        run_gate,      // no arguments, or only a display option: start the gate
         show_usage,    // -h, --help
         show_version,  // --version
         refuse,        // anything else
     };
     Action action = Action::run_gate;
     std::string refusal;  // the one line for standard error when refused, without its end
+    // --window or --fullscreen: the host that shows the gate, over the settings file's.
+    std::optional<DisplaySettings::Host> host;
 };
 
 // Reads the arguments after the program name. Every argument is checked before any

@@ -36,6 +36,18 @@ constexpr Choices<DisplaySettings::Colours, 5> kColours{{
     {"8", DisplaySettings::Colours::ansi8},
 }};
 
+constexpr Choices<DisplaySettings::Host, 4> kHosts{{
+    {"auto", DisplaySettings::Host::automatic},
+    {"terminal", DisplaySettings::Host::terminal},
+    {"window", DisplaySettings::Host::window},
+    {"fullscreen", DisplaySettings::Host::fullscreen},
+}};
+
+constexpr Choices<DisplaySettings::Aspect, 2> kAspects{{
+    {"square", DisplaySettings::Aspect::square},
+    {"4:3", DisplaySettings::Aspect::crt_4_3},
+}};
+
 // "\"a\", \"b\" or \"c\"".
 template <typename T, std::size_t N>
 std::string listed(const Choices<T, N>& choices) {
@@ -209,11 +221,20 @@ SoundSettings read_sound(const Checker& check, const toml::table& root) {
 
 DisplaySettings read_display(const Checker& check, const toml::table& root) {
     DisplaySettings display;
-    const toml::table* table = check.optional_table(root, "display", {"colours"});
+    const toml::table* table =
+        check.optional_table(root, "display", {"colours", "host", "aspect", "font"});
     if (table == nullptr) {
         return display;
     }
     check.choice(*table, "display", "colours", kColours, display.colours);
+    check.choice(*table, "display", "host", kHosts, display.host);
+    check.choice(*table, "display", "aspect", kAspects, display.aspect);
+    if (const auto* font = check.typed<std::string>(*table, "font", "[display] font", "a string")) {
+        if (font->get().empty()) {
+            check.fail("[display] font must name a console font file, not be empty");
+        }
+        display.font = font->get();
+    }
     return display;
 }
 
@@ -229,6 +250,10 @@ std::string_view sound_output_name(SoundSettings::Output output) {
 
 std::string_view display_colours_name(DisplaySettings::Colours colours) {
     return name_of(kColours, colours);
+}
+
+std::string_view display_host_name(DisplaySettings::Host host) {
+    return name_of(kHosts, host);
 }
 
 Settings parse_settings(std::string_view toml_text, const std::filesystem::path& origin) {

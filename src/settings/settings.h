@@ -11,6 +11,9 @@
 //
 //     [display]             # optional, with these defaults
 //     colours = "auto"      # "auto" | "direct" | "256" | "16" | "8"
+//     host = "auto"         # "auto" | "terminal" | "window" | "fullscreen"
+//     aspect = "square"     # "square" | "4:3": the window's picture as dots or as a CRT
+//     font = "..."          # the console font of the window (PSF with a Unicode table)
 //
 // Every fault is a start-up failure: a SettingsError with one line naming the file.
 #include <cstdint>
@@ -37,6 +40,14 @@ struct DisplaySettings {
     // to direct RGB, the 256-colour palette, or the terminal's own 16 or 8 colours.
     enum class Colours { automatic, direct, indexed256, ansi16, ansi8 };
     Colours colours = Colours::automatic;
+    // Where the gate shows itself: `automatic` takes the terminal when one is attached
+    // and a window otherwise.
+    enum class Host { automatic, terminal, window, fullscreen };
+    Host host = Host::automatic;
+    // The window's picture: the VGA's dots square, or in the 4:3 shape of a CRT.
+    enum class Aspect { square, crt_4_3 };
+    Aspect aspect = Aspect::square;
+    std::string font;  // empty: the window host's default console font
 };
 
 struct Settings {
@@ -84,5 +95,7 @@ std::string settings_message(const std::filesystem::path& path, std::string_view
 std::string_view sound_output_name(SoundSettings::Output output);
 // The names of the colour choices in the file.
 std::string_view display_colours_name(DisplaySettings::Colours colours);
+// The names of the display hosts in the file (and of --window and --fullscreen).
+std::string_view display_host_name(DisplaySettings::Host host);
 
 }  // namespace accessgate

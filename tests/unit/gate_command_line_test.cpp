@@ -50,13 +50,39 @@ TEST(GateCommandLine, EachArgumentListChoosesOneAction) {
     }
 }
 
+TEST(GateCommandLine, WindowOptionsChooseTheHostAndStartTheGate) {
+    using Host = DisplaySettings::Host;
+    struct Case {
+        std::vector<std::string_view> args;
+        Action action;
+        std::optional<Host> host;
+    };
+    const Case cases[] = {
+        {{}, Action::run_gate, std::nullopt},
+        {{"--window"}, Action::run_gate, Host::window},
+        {{"--fullscreen"}, Action::run_gate, Host::fullscreen},
+        {{"--window", "--window"}, Action::run_gate, Host::window},
+        {{"--fullscreen", "--help"}, Action::show_usage, Host::fullscreen},
+        {{"--window", "--fullscreen"}, Action::refuse, std::nullopt},
+        {{"--window", "-x"}, Action::refuse, std::nullopt},
+        {{"--window=1"}, Action::refuse, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const GateCommandLine line = parse_gate_command_line(c.args);
+        EXPECT_EQ(line.action, c.action) << describe(c.args);
+        if (c.action != Action::refuse) {
+            EXPECT_EQ(line.host, c.host) << describe(c.args);
+        }
+    }
+}
+
 TEST(GateCommandLine, RefusalIsOneLineThatNamesTheArgumentSafely) {
     struct Case {
         std::string_view arg;
         std::string shown;
     };
     const Case cases[] = {
-        {"--window", "'--window'"},
+        {"--windowed", "'--windowed'"},
         {"Grüße", "'Grüße'"},
         // A control byte would act on the terminal that shows the message.
         {"\x1b[2J", "'\\x1B[2J'"},
@@ -76,9 +102,10 @@ TEST(GateCommandLine, RefusalIsOneLineThatNamesTheArgumentSafely) {
 
 TEST(GateCommandLine, UsageTellsWhatANewcomerNeeds) {
     const std::string usage = gate_usage_text();
-    for (const char* needed : {"Usage: accessgate", "--help", "--version", "$ACCESSGATE_CONFIG",
-                               "/etc/accessgate/settings.toml", "accessgate-setup",
-                               "Exit status: 0 only", "man accessgate"}) {
+    for (const char* needed :
+         {"Usage: accessgate", "--help", "--version", "--window", "--fullscreen",
+          "$ACCESSGATE_CONFIG", "/etc/accessgate/settings.toml", "accessgate-setup",
+          "Exit status: 0 only", "man accessgate"}) {
         EXPECT_NE(usage.find(needed), std::string::npos) << needed;
     }
     EXPECT_EQ(gate_version_text(), std::string("accessgate ") + ACCESSGATE_VERSION + "\n");

@@ -84,6 +84,33 @@ TEST(SettingsParse, EveryColoursName) {
     }
 }
 
+TEST(SettingsParse, DisplayTableChoosesTheHostTheAspectAndTheFont) {
+    const struct {
+        std::string table;
+        DisplaySettings::Host host;
+        DisplaySettings::Aspect aspect;
+        std::string font;
+    } cases[] = {
+        {"", DisplaySettings::Host::automatic, DisplaySettings::Aspect::square, ""},
+        {"[display]\nhost = \"auto\"\n", DisplaySettings::Host::automatic,
+         DisplaySettings::Aspect::square, ""},
+        {"[display]\nhost = \"terminal\"\n", DisplaySettings::Host::terminal,
+         DisplaySettings::Aspect::square, ""},
+        {"[display]\nhost = \"window\"\naspect = \"4:3\"\n", DisplaySettings::Host::window,
+         DisplaySettings::Aspect::crt_4_3, ""},
+        {"[display]\nhost = \"fullscreen\"\naspect = \"square\"\nfont = \"/f.psf\"\n",
+         DisplaySettings::Host::fullscreen, DisplaySettings::Aspect::square, "/f.psf"},
+    };
+    for (const auto& c : cases) {
+        const Settings s =
+            parse_settings(settings_text(cheap_letmein_hash(), "\"q\"", c.table), kOrigin);
+        EXPECT_EQ(s.display.host, c.host) << c.table;
+        EXPECT_EQ(s.display.aspect, c.aspect) << c.table;
+        EXPECT_EQ(s.display.font, c.font) << c.table;
+    }
+    EXPECT_EQ(display_host_name(DisplaySettings::Host::fullscreen), "fullscreen");
+}
+
 TEST(SettingsParse, ExitKeyCodes) {
     const struct {
         const char* toml;
@@ -143,6 +170,13 @@ TEST(SettingsParse, EveryFaultIsOneLineNamingTheFile) {
          "'display' must be a table, not a string"},
         {"volume not whole", settings_text(hash, "\"q\"", "[sound]\nvolume = 30.0\n"),
          "[sound] volume must be a whole number from 0 to 100, not a floating-point number"},
+        {"bad display host", settings_text(hash, "\"q\"", "[display]\nhost = \"x11\"\n"),
+         "[display] host must be \"auto\", \"terminal\", \"window\" or \"fullscreen\", not "
+         "\"x11\""},
+        {"bad aspect", settings_text(hash, "\"q\"", "[display]\naspect = \"16:9\"\n"),
+         "[display] aspect must be \"square\" or \"4:3\", not \"16:9\""},
+        {"empty font", settings_text(hash, "\"q\"", "[display]\nfont = \"\"\n"),
+         "[display] font must name a console font file, not be empty"},
         {"exit key empty", settings_text(hash, "\"\""), "the exit key is empty"},
         {"exit key two characters", settings_text(hash, "\"qq\""),
          "the exit key \"qq\" must be exactly one character"},
