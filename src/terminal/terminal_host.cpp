@@ -13,33 +13,12 @@
 
 #include "audio/audio_output.h"
 #include "audio/fast_timer_thread.h"
+#include "machine/quiet_stderr.h"
 #include "terminal/fd_output.h"
 
 namespace accessgate {
 
 namespace {
-
-// Opens the audio device with standard error pointed at /dev/null: without a device the
-// sound libraries print their probing errors there, which would land on the terminal
-// just as the gate takes it over. No other thread runs yet.
-std::unique_ptr<AudioOutput> open_audio_quietly(const HostClock& clock, int volume) {
-    const int saved_stderr = dup(STDERR_FILENO);
-    const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_stderr >= 0 && null_fd >= 0) {
-        dup2(null_fd, STDERR_FILENO);
-    }
-    std::unique_ptr<AudioOutput> audio = AudioOutput::open(clock, volume);
-    if (saved_stderr >= 0 && null_fd >= 0) {
-        dup2(saved_stderr, STDERR_FILENO);
-    }
-    if (null_fd >= 0) {
-        close(null_fd);
-    }
-    if (saved_stderr >= 0) {
-        close(saved_stderr);
-    }
-    return audio;
-}
 
 constexpr int kInputFd = STDIN_FILENO;
 constexpr int kOutputFd = STDOUT_FILENO;
@@ -92,7 +71,8 @@ std::unique_ptr<TerminalHost> TerminalHost::open(const TerminalHostOptions& opti
 
     using Speaker = TerminalHostOptions::Speaker;
     if (options.speaker == Speaker::audio || options.speaker == Speaker::automatic) {
-        host->audio_ = open_audio_quietly(host->clock_, options.volume);
+        const QuietStandardError quiet;
+        host->audio_ = AudioOutput::open(host->clock_, options.volume);
     }
     if (options.speaker == Speaker::bell ||
         (options.speaker == Speaker::automatic && !host->audio_)) {

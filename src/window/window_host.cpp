@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 
 #include "audio/audio_output.h"
 #include "audio/fast_timer_thread.h"
 #include "machine/host_error.h"
+#include "machine/quiet_stderr.h"
 #include "window/vga_palette.h"
 
 namespace accessgate {
@@ -36,12 +38,22 @@ int opening_multiple(int natural_height) {
     throw HostError(std::string("cannot open a window: ") + SDL_GetError());
 }
 
+// Without a display SDL falls back to drivers that draw into memory only: a gate that
+// nobody can see. They serve only where asked for by name (SDL_VIDEODRIVER, the tests).
+void refuse_invisible_driver() {
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    if ((driver == "offscreen" || driver == "dummy") && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        throw HostError("cannot open a window: there is no display (DISPLAY is not set)");
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<WindowHost> WindowHost::open(const WindowHostOptions& options) {
     std::unique_ptr<WindowHost> host(new WindowHost(options, VgaFont::load(options.font)));
     host->open_window(options);
     if (options.sound) {
+        const QuietStandardError quiet;
         host->audio_ = AudioOutput::open(host->clock_, options.volume);
     }
     host->signals_ = std::make_unique<SignalRelay>(host->signal_event_);
@@ -67,10 +79,16 @@ void WindowHost::open_window(const WindowHostOptions& options) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    int started = 0;
+    {
+        const QuietStandardError quiet;
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (started != 0) {
         cannot_open_window();
     }
     video_started_ = true;
+    refuse_invisible_driver();
     tick_event_ = SDL_RegisterEvents(2);
     if (tick_event_ == static_cast<Uint32>(-1)) {
         cannot_open_window();
