@@ -97,12 +97,16 @@ void WindowHost::open_window(const WindowHostOptions& options) {
 
     const int natural_height = aspect_ == Aspect::crt_4_3 ? 540 : kVgaHeight;
     const int multiple = opening_multiple(natural_height);
+    SDL_Rect place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kVgaWidth * multiple,
+                   natural_height * multiple};
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (options.fullscreen) {
-        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        // The whole display, borderless, also where no window manager acts on the full
+        // screen request (a kiosk's X server running the gate alone).
+        flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+        SDL_GetDisplayBounds(0, &place);
     }
-    window_.reset(SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   kVgaWidth * multiple, natural_height * multiple, flags));
+    window_.reset(SDL_CreateWindow(kWindowTitle, place.x, place.y, place.w, place.h, flags));
     if (!window_) {
         cannot_open_window();
     }

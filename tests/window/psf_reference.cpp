@@ -148,6 +148,17 @@ ReferenceFont read_reference_font(const std::string& path) {
     return font;
 }
 
+int reference_code_of(char32_t c) {
+    static const std::u32string unicode = cp437_unicode();
+    // Code 0 and 32 both show as a blank: the blank is 32.
+    for (std::size_t code = 1; code < unicode.size(); ++code) {
+        if (unicode[code] == c) {
+            return static_cast<int>(code);
+        }
+    }
+    return -1;
+}
+
 ReferenceRgb reference_dot(const ReferenceFont& font, const ReferenceScreen& screen, int x, int y,
                            bool cursor_on, bool blinking_shown) {
     const int row = y / 16 + 1;

@@ -40,6 +40,9 @@ struct ReferenceRgb {
     bool operator==(const ReferenceRgb&) const = default;
 };
 
+// The code page 437 code of a Unicode character as the PC screen shows it; -1 if none.
+int reference_code_of(char32_t c);
+
 // The colour of dot (x, y) of the 720 x 400 picture, with the cursor and the blinking
 // characters shown or not.
 ReferenceRgb reference_dot(const ReferenceFont& font, const ReferenceScreen& screen, int x, int y,

@@ -366,6 +366,7 @@ TEST_F(WindowHostTest, TheGateTakesItsPasswordAndRefusesToBeClosed) {
     type_text("n");
     type_key(SDL_SCANCODE_RETURN);
     EXPECT_EQ(run_gate(*host_), exit_status::kGranted);
+    EXPECT_EQ(host_->take_key(), std::nullopt) << "the gate ended before it took every key";
 }
 
 TEST_F(WindowHostTest, SignalsEndTheGateWithTheTerminalHostsStatusesAndStopsAreIgnored) {
