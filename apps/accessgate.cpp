@@ -97,6 +97,19 @@ bool terminal_attached() {
     return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
 }
 
+// Whether a window could be shown: a display is named.
+bool display_named() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+constexpr const char* kNoTerminal = "standard input and output must be a terminal";
+
 // Acts on an option that ends the program before the gate starts; nullopt when the
 // command line asks for the gate.
 std::optional<int> answer_command_line(const accessgate::GateCommandLine& line) {
@@ -151,6 +164,10 @@ int main(int argc, char** argv) {
             claim.reset();
             return startup_failure(error.what());
         }
+    } else if (!line.host && !display_named()) {
+        // Neither a terminal nor a display: no settings can make the gate visible.
+        return startup_failure(std::string(kNoTerminal) +
+                               " (and no display is named for a window)");
     }
     Settings settings;
     try {
@@ -177,7 +194,7 @@ int main(int argc, char** argv) {
     } catch (const HostError& error) {
         claim.reset();
         if (chosen == DisplaySettings::Host::automatic && kind != HostKind::terminal) {
-            return startup_failure(std::string("no terminal, and ") + error.what());
+            return startup_failure(std::string(kNoTerminal) + ", and " + error.what());
         }
         return startup_failure(error.what());
     }

@@ -11,6 +11,9 @@
 # tmux_stop runs on exit.
 
 set -u
+# These tests are of the terminal host: a display named by the session they run in
+# would let a gate started without a terminal open a window instead.
+unset DISPLAY WAYLAND_DISPLAY
 
 TMUX_TEST_NAME="${TMUX_TEST_NAME:-$(basename "$0" .sh)}"
 # Every server start takes a socket name of its own: a killed server can still hold

@@ -13,7 +13,7 @@ cases=(
     "help|--help|0|Usage: accessgate|"
     "short help|-h|0|See man accessgate.|"
     "version|--version|0|accessgate |"
-    "unknown option|--window|2||accessgate: unknown argument '--window'"
+    "unknown option|--windowed|2||accessgate: unknown argument '--windowed'"
     "argument beside help|--help extra|2||accessgate: unknown argument 'extra'"
     "plain word|letmein|2||accessgate: unknown argument 'letmein'"
 )

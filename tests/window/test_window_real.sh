@@ -2,7 +2,8 @@
 # The real executable in a window on Xvfb: the login screen and the wrong-entry notice
 # dot for dot against the tests' own drawing of the simulator's screens, keys typed
 # through the X server, a window manager's close request refused, the right password's
-# status 0, the signals' statuses, and one clear line when there is no display.
+# status 0, "auto" without a terminal, the signals' statuses, and one clear line when
+# there is no display.
 source "$(dirname "$0")/xvfb_lib.sh"
 xvfb_require
 [ -x "${X11_CLOSE_REQUEST:-}" ] || { echo "SKIP: no x11_close_request (libx11-dev)"; exit 77; }
@@ -47,6 +48,14 @@ for case in TERM:143 HUP:129 INT:130 QUIT:131 TSTP,TERM:143; do
     gate_status 10
     [ "$GATE_STATUS" = "$expected" ] || fail "SIG$signals gave status $GATE_STATUS, not $expected"
 done
+
+# Without a terminal the settings' "auto" takes the window.
+gate_start
+wait_window
+wait_picture login "$x" "$y"
+kill -TERM "$GATE_PID"
+gate_status 10
+[ "$GATE_STATUS" = 143 ] || fail "the window of \"auto\" ended with status $GATE_STATUS"
 
 # No display: one line and status 2.
 (unset DISPLAY; gate_start --window; gate_status 10
