@@ -26,8 +26,12 @@ struct Frame {
 };
 
 std::vector<Frame> presented_frames(const std::string& script) {
+    // One file per test: ctest runs the tests of this file side by side.
     const std::string path =
-        (std::filesystem::path(::testing::TempDir()) / "presentation-frames.txt").string();
+        (std::filesystem::path(::testing::TempDir()) /
+         (std::string("presentation-frames-") +
+          ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt"))
+            .string();
     const testing::SimRun run =
         testing::simulate(script, SimOptions{.frames_file = path, .wav_file = std::nullopt});
     EXPECT_EQ(run.runner_status, 0) << run.output;
