@@ -84,6 +84,19 @@ std::optional<Image> read_ppm(const std::string& path) {
     return image;
 }
 
+// The colour counted most often, if any was counted.
+std::optional<Rgb> most_common(const std::map<Rgb, int>& counts) {
+    std::optional<Rgb> best;
+    int most = 0;
+    for (const auto& [colour, count] : counts) {
+        if (count > most) {
+            most = count;
+            best = colour;
+        }
+    }
+    return best;
+}
+
 // The most common clearly blue colour: the frame's.
 std::optional<Rgb> frame_colour(const Image& image) {
     std::map<Rgb, int> counts;
@@ -95,15 +108,7 @@ std::optional<Rgb> frame_colour(const Image& image) {
             }
         }
     }
-    std::optional<Rgb> best;
-    int most = 0;
-    for (const auto& [colour, count] : counts) {
-        if (count > most) {
-            most = count;
-            best = colour;
-        }
-    }
-    return best;
+    return most_common(counts);
 }
 
 // Where the 80 x 25 cells are: the bounding box of the frame's colour.
@@ -188,15 +193,7 @@ Rgb inside_background(const Image& image, const Grid& grid) {
             ++counts[image.at(x, y)];
         }
     }
-    Rgb best;
-    int most = 0;
-    for (const auto& [colour, count] : counts) {
-        if (count > most) {
-            most = count;
-            best = colour;
-        }
-    }
-    return best;
+    return most_common(counts).value_or(Rgb{});
 }
 
 bool has_ink(const Image& image, const Grid& grid, int row, int column, Rgb background) {
