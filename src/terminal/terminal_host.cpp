@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "audio/audio_output.h"
 #include "audio/fast_timer_thread.h"
 #include "machine/quiet_stderr.h"
-#include "terminal/fd_output.h"
 
 namespace accessgate {
 
@@ -23,16 +23,15 @@ namespace {
 constexpr int kInputFd = STDIN_FILENO;
 constexpr int kOutputFd = STDOUT_FILENO;
 constexpr std::int64_t kNsPerMs = 1'000'000;
+// On the way out, a terminal that takes nothing is given this long before its last
+// bytes are dropped: an ending signal or a hang-up ends the program within 100 ms.
+constexpr int kLastBytesLimitMs = 30;
+// The exit status when the terminal goes away, as the frame reports it.
+constexpr int kTerminalLostStatus = 129;
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value == nullptr ? std::string() : std::string(value);
-}
-
-// Writes everything, waiting out a full terminal; gives up quietly when the
-// terminal is gone (the keyboard side then ends the program).
-void write_all(int fd, std::string_view bytes) {
-    write_fully(fd, bytes);
 }
 
 }  // namespace
@@ -90,7 +89,7 @@ std::unique_ptr<TerminalHost> TerminalHost::open(const TerminalHostOptions& opti
 
 TerminalHost::TerminalHost(const TerminalCaps& caps, ColourMode mode, TerminalSize size,
                            TtyMode tty, const std::vector<KeySequence>& keys)
-    : caps_(caps), presenter_(caps, mode, size), tty_(tty), decoder_(keys) {
+    : caps_(caps), presenter_(caps, mode, size), tty_(tty), output_(kOutputFd), decoder_(keys) {
     tick_event_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (tick_event_fd_ < 0) {
         throw HostError(std::string("cannot create the timer's event: ") + std::strerror(errno));
@@ -110,19 +109,20 @@ TerminalHost::~TerminalHost() {
 void TerminalHost::take_terminal() {
     if (!tty_.enter_raw()) {
         const int error = errno;
+        ending_ = true;
         // A hung-up terminal refuses with EIO; one that is gone altogether with ENXIO.
         throw HostError(std::string("cannot set the terminal's mode: ") + std::strerror(error),
                         error == EIO || error == ENXIO);
     }
     raw_ = true;
-    arm_emergency_restore(kOutputFd, tty_.fd(), tty_.saved(), presenter_.emergency_restore());
+    arm_emergency_restore(output_.fd(), tty_.fd(), tty_.saved(), presenter_.emergency_restore());
 }
 
 void TerminalHost::restore() {
     if (!raw_) {
         return;
     }
-    write_all(kOutputFd, presenter_.release());
+    output_.write_within(presenter_.release(), kLastBytesLimitMs);
     tty_.restore();
     raw_ = false;
     disarm_emergency_restore();
@@ -142,8 +142,17 @@ TerminalSize TerminalHost::measure() const {
 void TerminalHost::send(std::string bytes) {
     ring_pending_bell(bytes);
     if (!bytes.empty() && raw_) {
-        write_all(kOutputFd, bytes);
+        write_out(bytes);
     }
+}
+
+void TerminalHost::write_out(std::string_view bytes) {
+    if (ending_) {
+        output_.write_within(bytes, kLastBytesLimitMs);
+        return;
+    }
+    // A terminal that is gone is given up quietly: the keyboard side ends the program.
+    output_.write_all(bytes, signals_.fd(), [this] { take_signals(); });
 }
 
 void TerminalHost::ring_pending_bell(std::string& bytes) {
@@ -166,7 +175,7 @@ void TerminalHost::close_display(const TextScreen& screen) {
     if (raw_) {
         std::string bytes = presenter_.close(screen);
         ring_pending_bell(bytes);
-        write_all(kOutputFd, bytes);
+        write_out(bytes);
     }
     // No clock-side tick may run once the program ends: the machine goes away next.
     if (timer_) {
@@ -183,30 +192,44 @@ void TerminalHost::close_display(const TextScreen& screen) {
 void TerminalHost::resize() {
     presenter_.resize(measure());
     if (raw_) {
-        arm_emergency_restore(kOutputFd, tty_.fd(), tty_.saved(), presenter_.emergency_restore());
+        arm_emergency_restore(output_.fd(), tty_.fd(), tty_.saved(),
+                              presenter_.emergency_restore());
         send(presenter_.refresh());
     }
 }
 
 void TerminalHost::handle_signals() {
+    take_signals();
+    if (std::exchange(continued_, false) && !closed_) {
+        // Back from a SIGSTOP (the only stop there is): whoever had the terminal
+        // meanwhile may have changed its settings and its contents.
+        take_terminal();
+        presenter_.invalidate();
+        resized_ = true;
+    }
+    if (std::exchange(resized_, false)) {
+        resize();
+    }
+}
+
+void TerminalHost::take_signals() {
     while (const auto signo = signals_.take()) {
         switch (*signo) {
             case SIGWINCH:
-                resize();
+                resized_ = true;
                 break;
             case SIGCONT:
-                // Back from a SIGSTOP (the only stop there is): whoever had the terminal
-                // meanwhile may have changed its settings and its contents.
-                if (!closed_) {
-                    take_terminal();
-                    presenter_.invalidate();
-                    resize();
-                }
+                continued_ = true;
                 break;
             default:
-                throw ProgramExit{128 + *signo};
+                end_program(128 + *signo);
         }
     }
+}
+
+void TerminalHost::end_program(int status) {
+    ending_ = true;
+    throw ProgramExit{status};
 }
 
 void TerminalHost::tell_decoder_the_time() {
@@ -231,7 +254,7 @@ std::optional<KeyPress> TerminalHost::take_key() {
             return key;
         }
         if (input_ended_) {
-            throw ProgramExit{129};
+            end_program(kTerminalLostStatus);
         }
         tell_decoder_the_time();
         if (auto key = decoder_.take()) {
@@ -278,15 +301,15 @@ void TerminalHost::sleep(Periods deadline, WakeOn wake) {
         return;
     }
     if (wake.key && input_ended_) {
-        throw ProgramExit{129};
+        end_program(kTerminalLostStatus);
     }
+    // The keyboard is watched in every sleep: for keys when they wake it, and always for
+    // a hang-up (reported whatever is asked), so that a terminal gone is noticed at once.
     pollfd fds[3];
     nfds_t count = 0;
     fds[count++] = {signals_.fd(), POLLIN, 0};
-    const nfds_t key_slot = wake.key ? count++ : 0;
-    if (wake.key) {
-        fds[key_slot] = {kInputFd, POLLIN, 0};
-    }
+    const nfds_t key_slot = count++;
+    fds[key_slot] = {kInputFd, static_cast<short>(wake.key ? POLLIN : 0), 0};
     const nfds_t tick_slot = wake.tick ? count++ : 0;
     if (wake.tick) {
         fds[tick_slot] = {tick_event_fd_, POLLIN, 0};
@@ -320,9 +343,13 @@ void TerminalHost::sleep(Periods deadline, WakeOn wake) {
     if ((fds[0].revents & POLLIN) != 0) {
         handle_signals();
     }
-    if (wake.key && (fds[key_slot].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
-        (fds[key_slot].revents & POLLIN) == 0) {
+    const bool hung_up = (fds[key_slot].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    if (hung_up && !wake.key) {
         end_of_input();
+        end_program(kTerminalLostStatus);
+    }
+    if (hung_up && (fds[key_slot].revents & POLLIN) == 0) {
+        end_of_input();  // the keys already typed are taken first
     }
 }
 

@@ -16,6 +16,7 @@
 #include "machine/host_error.h"
 #include "terminal/key_decoder.h"
 #include "terminal/terminal_claim.h"
+#include "terminal/terminal_output.h"
 #include "terminal/terminal_presenter.h"
 #include "terminal/tty_mode.h"
 #include "terminal/tty_signals.h"
@@ -70,7 +71,13 @@ class TerminalHost : public Host {
     TerminalHost(const TerminalCaps& caps, ColourMode mode, TerminalSize size, TtyMode tty,
                  const std::vector<KeySequence>& keys);
     void take_terminal();
+    // Acts on the signals that came: a size change, a continue, an ending signal.
     void handle_signals();
+    // Takes the signals that came; throws ProgramExit for an ending one and leaves the
+    // others to handle_signals.
+    void take_signals();
+    [[noreturn]] void end_program(int status);
+    void write_out(std::string_view bytes);
     void resize();
     void send(std::string bytes);
     void ring_pending_bell(std::string& bytes);
@@ -83,11 +90,15 @@ class TerminalHost : public Host {
     TerminalCaps caps_;
     TerminalPresenter presenter_;
     TtyMode tty_;
+    TerminalOutput output_;
     KeyDecoder decoder_;
     SignalFd signals_;
     int tick_event_fd_ = -1;
     std::int64_t decoder_time_ns_ = 0;  // how far the decoder has been told about time
     bool input_ended_ = false;
+    bool resized_ = false;
+    bool continued_ = false;
+    bool ending_ = false;  // on the way out: the last bytes get a bounded wait
     bool raw_ = false;
     bool closed_ = false;
     Bell bell_ = Bell::never;

@@ -350,23 +350,55 @@ keep_pane() { printf '%s\nexec cat >/dev/null\n' "$1"; }
 # side by side, each into its own log, then shows the logs and passes only if all
 # passed. RUN_CASES_JOBS, when set, is how many run at once (in the order given).
 run_cases() {
-    local cases=("$@") pids=() failed=0 c i running
+    local cases=("$@") failed=0 c running log
     local jobs="${RUN_CASES_JOBS:-${#cases[@]}}"
     for c in "${cases[@]}"; do
         while running="$(jobs -pr | wc -l)" && ((running >= jobs)); do
             wait -n || true
         done
+        # Each case leaves its status in a file: a job that `wait -n` has taken may no
+        # longer be known to a later `wait PID`.
+        log="$TMUX_WORK/case-${c// /-}"
         # shellcheck disable=SC2086
-        one_case $c >"$TMUX_WORK/case-${c// /-}.log" 2>&1 &
-        pids+=($!)
+        (
+            one_case $c
+            echo $? >"$log.status"
+        ) >"$log.log" 2>&1 &
     done
-    for i in "${!cases[@]}"; do
-        if ! wait "${pids[$i]}"; then
+    wait
+    for c in "${cases[@]}"; do
+        log="$TMUX_WORK/case-${c// /-}"
+        if [ "$(cat "$log.status" 2>/dev/null)" != 0 ]; then
             failed=$((failed + 1))
-            echo "--- case ${cases[$i]} failed:" >&2
+            echo "--- case $c failed:" >&2
         fi
-        cat "$TMUX_WORK/case-${cases[$i]// /-}.log"
+        cat "$log.log"
     done
     ((failed == 0)) || { echo "FAIL: $failed of ${#cases[@]} cases" >&2; exit 1; }
     pass "${#cases[@]} cases"
+}
+
+# --- The gate's screens ---
+
+# What the fake crash screen scatters.
+CRASH_GARBAGE='*#7$H*h@#(BU&>'
+
+# drive_gate_to STATE: from the start of the gate (password "letmein") to STATE: prompt
+# (3 characters typed), notice, granted, flood, countdown or crash.
+drive_gate_to() {
+    wait_for "ENTER PASSWORD?"
+    case "$1" in
+        prompt) send_text "abc"; wait_for "ENTER PASSWORD? ***" ;;
+        notice) send_text $'wrong12\r'; wait_for "INCORRECT TRY AGAIN" ;;
+        granted) send_text $'letmein\r'; wait_for "PASSWORD CORRECT" ;;
+        flood | countdown | crash)
+            send_text $'wrong1\rwrong2\rwrong3\rwrong4\r'
+            case "$1" in
+                flood) wait_for "ACCESS DENIED!!!" 20 ;;
+                countdown) wait_for "FOUR" 30 ;;
+                crash) wait_for "$CRASH_GARBAGE" 30 ;;
+            esac
+            ;;
+        *) fail "no such state: $1" ;;
+    esac
 }

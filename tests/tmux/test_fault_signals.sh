@@ -10,27 +10,6 @@ source "$(dirname "$0")/lib.sh"
 use_accessgate
 require ps pgrep
 
-GARBAGE='*#7$H*h@#(BU&>'
-
-# drive_to STATE: from the start of the program to STATE.
-drive_to() {
-    wait_for "ENTER PASSWORD?"
-    case "$1" in
-        prompt) send_text "abc"; wait_for "ENTER PASSWORD? ***" ;;
-        notice) send_text $'wrong12\r'; wait_for "INCORRECT TRY AGAIN" ;;
-        granted) send_text $'letmein\r'; wait_for "PASSWORD CORRECT" ;;
-        flood | countdown | crash)
-            send_text $'wrong1\rwrong2\rwrong3\rwrong4\r'
-            case "$1" in
-                flood) wait_for "ACCESS DENIED!!!" 20 ;;
-                countdown) wait_for "FOUR" 30 ;;
-                crash) wait_for "$GARBAGE" 30 ;;
-            esac
-            ;;
-        *) fail "no such state: $1" ;;
-    esac
-}
-
 # still_in STATE: the screen left behind shows that the signal came in STATE.
 still_in() {
     local screen
@@ -45,7 +24,7 @@ still_in() {
         countdown)
             grep -qE "FOUR|THREE|TWO|ONE!!" <<<"$screen" && ! grep -qF "GOOD BYE" <<<"$screen"
             ;;
-        crash) grep -qF "$GARBAGE" <<<"$screen" ;;
+        crash) grep -qF "$CRASH_GARBAGE" <<<"$screen" ;;
     esac
 }
 
@@ -57,7 +36,7 @@ one_case() {
     number="$(kill -l "$signal")"
     status=$((128 + number))
     tmux_start_session "$state-$signal" "$(keep_pane "$(report_after "$ACCESSGATE_RUN")")"
-    drive_to "$state"
+    drive_gate_to "$state"
     pid="$(program_pid "$(basename "$ACCESSGATE")")" || fail "no program process"
     kill "-$signal" "$pid"
     wait_for "status=$status tty=" 10

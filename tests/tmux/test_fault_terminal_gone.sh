@@ -1,9 +1,9 @@
 #!/bin/bash
 # The terminal goes away under the running program. Its own pane killed: the hang-up
 # ends it at once. A terminal that is not its controlling one (standard input, or
-# input and output, on another pane) hung up: no signal comes, the keyboard side finds
-# the end of input and the program ends with 129, without spinning, and a terminal it
-# still has for output is left sane. Each case runs in sessions of its own, all at once.
+# input and output, on another pane) hung up: no signal comes, the program finds the
+# hang-up in whatever state it is, keys read or not, and ends with 129 at once, without
+# spinning, and a terminal it still has for output is left sane. Each case runs in sessions of its own, all at once.
 source "$(dirname "$0")/lib.sh"
 use_accessgate
 require ps pgrep awk
@@ -25,10 +25,11 @@ to_state() {
             send_text "ab"
             in_pane "$SCREEN" wait_for "ENTER PASSWORD? **"
             ;;
-        flood)
+        flood | crash)
             in_pane "$SCREEN" wait_for "ENTER PASSWORD?"
             send_text $'wrong1\rwrong2\rwrong3\rwrong4\r'
             in_pane "$SCREEN" wait_for "ACCESS DENIED!!!" 20
+            [ "$1" = flood ] || in_pane "$SCREEN" wait_for "$CRASH_GARBAGE" 30
             ;;
     esac
 }
@@ -80,13 +81,16 @@ other_pane() {
     pid="$(program_pid "$PROGRAM")" || fail "no program process"
     hung_up="$(date +%s%N)"
     tmux_cmd kill-pane -t "$far:0.0"
-    wait_exit_calmly "$pid" "$hung_up" 25
+    # In every state, not only where keys are read: the lockout used to notice at its end.
+    wait_exit_calmly "$pid" "$hung_up" 2
     wait_for "status=129 tty=same" 5
     [ "$(pane_var cursor_flag)" = 1 ] || fail "the cursor was left hidden"
     [ "$(pen_before "status=129")" = default ] || fail "the pen was left set"
     if [ "$what" = input ]; then
         # The screen it drew on stays, with the shell's line below the prompt's row.
-        capture | grep -qF "ENTER PASSWORD? **" || fail "the last screen did not stay"
+        local last="ENTER PASSWORD? **"
+        [ "$state" = prompt ] || last="ACCESS DENIED!!!"
+        capture | grep -qF "$last" || fail "the last screen did not stay"
     fi
 }
 
@@ -119,5 +123,5 @@ one_case() {
 }
 
 cases=("own_pane prompt" "own_pane flood" "other_pane prompt both" "other_pane prompt input"
-    "other_pane flood both" stopped_hang_up)
+    "other_pane flood both" "other_pane flood input" "other_pane crash both" stopped_hang_up)
 run_cases "${cases[@]}"
