@@ -17,7 +17,7 @@ class NullHost : public Host {
   public:
     Periods now() const override { return now_; }
     void sleep(Periods deadline, WakeOn) override { now_ = std::max(now_, deadline); }
-    std::optional<KeyPress> take_key() override { return std::nullopt; }
+    std::optional<KeyPress> take_key(Periods) override { return std::nullopt; }
     WallTime wall_clock() const override { return {}; }
     void start_fast_timer(Periods, ClockSide&) override {}
     void stop_fast_timer() override {}

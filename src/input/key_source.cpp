@@ -9,13 +9,13 @@ namespace accessgate {
 
 KeyPress KeySource::next_key() {
     std::optional<KeyPress> key;
-    waiter_.wait_until([&] { return (key = host_.take_key()).has_value(); }, kNever,
+    waiter_.wait_until([&] { return (key = host_.take_key(waiter_.now())).has_value(); }, kNever,
                        WakeOn{.key = true});
     return *key;
 }
 
 std::optional<KeyPress> KeySource::take() {
-    return host_.take_key();
+    return host_.take_key(waiter_.now());
 }
 
 Text poll_key(KeySource& keys) {

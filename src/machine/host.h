@@ -60,8 +60,19 @@ class Host {
     // early. The simulated host moves its virtual time here, and only here.
     virtual void sleep(Periods deadline, WakeOn wake) = 0;
 
-    // Takes the next key if one is waiting; never waits.
-    virtual std::optional<KeyPress> take_key() = 0;
+    // Sleeps until some time from `deadline` to `latest`, ended early only by the host's
+    // own events (a signal, a key arriving). For the passes of a loop that waits a short
+    // time each: a host whose every wake-up costs something sleeps on to `latest`, and
+    // the caller then runs the passes that fell due meanwhile, at their machine times; a
+    // host that wakes for free (the simulated machine) wakes at the deadline.
+    virtual void sleep_late(Periods deadline, Periods latest) {
+        static_cast<void>(latest);
+        sleep(deadline, WakeOn{});
+    }
+
+    // Takes the next key if it arrived by machine time `at` (at most now()); never
+    // waits. A pass that runs late sees the keys typed before its time, and no later one.
+    virtual std::optional<KeyPress> take_key(Periods at) = 0;
 
     virtual WallTime wall_clock() const = 0;
 

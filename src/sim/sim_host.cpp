@@ -27,11 +27,11 @@ void SimHost::sleep(Periods deadline, WakeOn wake) {
     }
 }
 
-std::optional<KeyPress> SimHost::take_key() {
-    if (keys_.empty()) {
+std::optional<KeyPress> SimHost::take_key(Periods at) {
+    if (keys_.empty() || keys_.front().at > at) {
         return std::nullopt;
     }
-    const KeyPress key = keys_.front();
+    const KeyPress key = keys_.front().key;
     keys_.pop_front();
     return key;
 }

@@ -48,7 +48,7 @@ class SimHost : public Host {
 
     Periods now() const override { return now_; }
     void sleep(Periods deadline, WakeOn wake) override;
-    std::optional<KeyPress> take_key() override;
+    std::optional<KeyPress> take_key(Periods at) override;
     WallTime wall_clock() const override;
     void start_fast_timer(Periods first_tick, ClockSide& side) override;
     void stop_fast_timer() override;
@@ -58,7 +58,8 @@ class SimHost : public Host {
 
     // Script side.
     void set_driver(SimDriver* driver) { driver_ = driver; }
-    void type_key(KeyPress key) { keys_.push_back(key); }
+    // The key arrives now, in virtual time.
+    void type_key(KeyPress key) { keys_.push_back({key, now_}); }
     std::size_t keys_waiting() const { return keys_.size(); }
     void set_wall_clock_start(const WallTime& start) { wall_start_ = start; }
     void record_frames(bool on) { record_frames_ = on; }
@@ -70,10 +71,15 @@ class SimHost : public Host {
     bool display_closed() const { return display_closed_; }
 
   private:
+    struct TypedKey {
+        KeyPress key;
+        Periods at;
+    };
+
     Periods now_ = 0;
     Periods next_tick_ = kNever;
     ClockSide* clock_side_ = nullptr;
-    std::deque<KeyPress> keys_;
+    std::deque<TypedKey> keys_;
     WallTime wall_start_{};
     std::vector<SpeakerChange> speaker_log_;
     bool record_frames_ = false;

@@ -238,6 +238,8 @@ void TerminalHost::tell_decoder_the_time() {
     if (elapsed_ms > 0) {
         decoder_.timeout(static_cast<int>(std::min<std::int64_t>(elapsed_ms, 1'000'000)));
         decoder_time_ns_ += elapsed_ms * kNsPerMs;
+        // A sequence its time has finished is a key from now on.
+        collect_keys(clock_.now());
     }
 }
 
@@ -245,44 +247,71 @@ void TerminalHost::end_of_input() {
     input_ended_ = true;
     // What the last bytes began is decoded as it stands.
     decoder_.timeout(kEscapeTimeoutMs);
+    collect_keys(clock_.now());
 }
 
-std::optional<KeyPress> TerminalHost::take_key() {
-    handle_signals();
+void TerminalHost::collect_keys(Periods arrived) {
+    while (const auto key = decoder_.take()) {
+        keys_.push_back({*key, arrived});
+    }
+}
+
+TerminalHost::Read TerminalHost::read_byte(Periods arrived) {
     for (;;) {
-        if (auto key = decoder_.take()) {
-            return key;
-        }
-        if (input_ended_) {
-            end_program(kTerminalLostStatus);
-        }
-        tell_decoder_the_time();
-        if (auto key = decoder_.take()) {
-            return key;
-        }
-        // One byte at a time: keys not yet taken stay in the terminal's queue, for
-        // this program later or for whatever runs after it.
         pollfd in{kInputFd, POLLIN, 0};
         const int ready = poll(&in, 1, 0);
         if (ready < 0 && errno == EINTR) {
             continue;
         }
         if (ready <= 0) {
-            return std::nullopt;
+            input_empty_at_ = clock_.now();
+            return Read::empty;
         }
         if ((in.revents & POLLIN) == 0) {
             end_of_input();  // hung up or broken
-            continue;
+            return Read::ended;
         }
         std::uint8_t byte = 0;
         const ssize_t n = read(kInputFd, &byte, 1);
         if (n == 1) {
             decoder_.feed(byte);
             decoder_time_ns_ = HostClock::monotonic_now_ns();
-        } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            collect_keys(arrived);
+            return Read::byte;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
             continue;
-        } else {
-            end_of_input();
+        }
+        end_of_input();
+        return Read::ended;
+    }
+}
+
+void TerminalHost::read_all_input(Periods arrived) {
+    while (!input_ended_ && read_byte(arrived) == Read::byte) {
+    }
+}
+
+std::optional<KeyPress> TerminalHost::take_key(Periods at) {
+    handle_signals();
+    for (;;) {
+        if (!keys_.empty()) {
+            if (keys_.front().at > at) {
+                return std::nullopt;
+            }
+            const KeyPress key = keys_.front().key;
+            keys_.pop_front();
+            return key;
+        }
+        if (input_ended_) {
+            end_program(kTerminalLostStatus);
+        }
+        tell_decoder_the_time();
+        // One byte at a time: keys not yet taken stay in the terminal's queue, for
+        // this program later or for whatever runs after it. The queue was last seen
+        // empty at input_empty_at_, so what is read now arrived after that.
+        if (keys_.empty() && read_byte(input_empty_at_) == Read::empty) {
+            return std::nullopt;
         }
     }
 }
@@ -297,7 +326,7 @@ void TerminalHost::sleep(Periods deadline, WakeOn wake) {
     if (bell_pending_) {
         send({});
     }
-    if (wake.key && decoder_.has_key()) {
+    if (wake.key && (!keys_.empty() || decoder_.has_key())) {
         return;
     }
     if (wake.key && input_ended_) {
@@ -350,6 +379,38 @@ void TerminalHost::sleep(Periods deadline, WakeOn wake) {
     }
     if (hung_up && (fds[key_slot].revents & POLLIN) == 0) {
         end_of_input();  // the keys already typed are taken first
+    }
+}
+
+void TerminalHost::sleep_late(Periods /*deadline*/, Periods latest) {
+    handle_signals();
+    if (bell_pending_) {
+        send({});
+    }
+    // The keyboard is watched through the sleep so that each key is stamped with the
+    // time it arrived: the passes run after the sleep must not see it before that.
+    if (!input_ended_) {
+        read_all_input(input_empty_at_);
+    }
+    if (input_ended_) {
+        end_program(kTerminalLostStatus);  // a terminal gone is noticed at once
+    }
+    pollfd fds[2] = {{signals_.fd(), POLLIN, 0}, {kInputFd, POLLIN, 0}};
+    const std::int64_t timeout_ns =
+        std::max<std::int64_t>(0, clock_.monotonic_ns(latest) - HostClock::monotonic_now_ns());
+    const timespec timeout{static_cast<time_t>(timeout_ns / 1'000'000'000),
+                           static_cast<long>(timeout_ns % 1'000'000'000)};
+    if (ppoll(fds, 2, &timeout, nullptr) <= 0) {
+        return;
+    }
+    if ((fds[0].revents & POLLIN) != 0) {
+        handle_signals();
+    }
+    if (fds[1].revents != 0) {
+        read_all_input(clock_.now());
+        if (input_ended_) {
+            end_program(kTerminalLostStatus);
+        }
     }
 }
 

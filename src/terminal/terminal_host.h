@@ -7,6 +7,7 @@
 // including fatal signals; a SIGSTOP from outside leaves it raw until the SIGCONT.
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,7 +52,10 @@ class TerminalHost : public Host {
 
     Periods now() const override { return clock_.now(); }
     void sleep(Periods deadline, WakeOn wake) override;
-    std::optional<KeyPress> take_key() override;
+    // Each wake-up costs a context switch: sleeps on to `latest`, waking only for a
+    // signal or a key, which it stamps with its arrival.
+    void sleep_late(Periods deadline, Periods latest) override;
+    std::optional<KeyPress> take_key(Periods at) override;
     WallTime wall_clock() const override;
     void start_fast_timer(Periods first_tick, ClockSide& side) override;
     void stop_fast_timer() override;
@@ -67,6 +71,12 @@ class TerminalHost : public Host {
 
   private:
     enum class Bell { never, on_tone };
+    enum class Read { byte, empty, ended };
+    // A decoded key and the machine time by which it had arrived.
+    struct ArrivedKey {
+        KeyPress key;
+        Periods at;
+    };
 
     TerminalHost(const TerminalCaps& caps, ColourMode mode, TerminalSize size, TtyMode tty,
                  const std::vector<KeySequence>& keys);
@@ -83,6 +93,10 @@ class TerminalHost : public Host {
     void ring_pending_bell(std::string& bytes);
     void tell_decoder_the_time();
     void end_of_input();
+    void collect_keys(Periods arrived);
+    // Reads one byte of the keyboard if one waits, stamping what it completes `arrived`.
+    Read read_byte(Periods arrived);
+    void read_all_input(Periods arrived);
     void drain_tick_events();
     TerminalSize measure() const;
 
@@ -92,6 +106,10 @@ class TerminalHost : public Host {
     TtyMode tty_;
     TerminalOutput output_;
     KeyDecoder decoder_;
+    std::deque<ArrivedKey> keys_;
+    // When the keyboard was last seen with nothing waiting: what is read later arrived
+    // after that.
+    Periods input_empty_at_ = 0;
     SignalFd signals_;
     int tick_event_fd_ = -1;
     std::int64_t decoder_time_ns_ = 0;  // how far the decoder has been told about time

@@ -224,12 +224,12 @@ void WindowHost::handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_KEYDOWN:
             if (auto key = keyboard_.key_down(event.key.keysym.scancode, event.key.keysym.mod)) {
-                keys_.push_back(*key);
+                keys_.push_back({*key, events_empty_at_});
             }
             return;
         case SDL_KEYUP:
             if (auto key = keyboard_.key_up(event.key.keysym.scancode)) {
-                keys_.push_back(*key);
+                keys_.push_back({*key, events_empty_at_});
             }
             return;
         case SDL_WINDOWEVENT:
@@ -257,6 +257,7 @@ void WindowHost::take_events() {
     while (SDL_PollEvent(&event) != 0) {
         handle(event);
     }
+    events_empty_at_ = clock_.now();
     if (repaint_all_ && !closed_) {
         show();
     }
@@ -275,8 +276,10 @@ bool WindowHost::woken(WakeOn wake) {
 
 void WindowHost::wait_for_event(Periods until) {
     SDL_Event event;
+    // The event that ends a wait arrived as it ended, and the queue was empty before it.
     if (until == kNever) {
         if (SDL_WaitEvent(&event) != 0) {
+            events_empty_at_ = clock_.now();
             handle(event);
         }
         return;
@@ -292,6 +295,7 @@ void WindowHost::wait_for_event(Periods until) {
         return;
     }
     if (SDL_WaitEventTimeout(&event, static_cast<int>(left_ns / kNsPerMs)) != 0) {
+        events_empty_at_ = clock_.now();
         handle(event);
     }
 }
@@ -315,12 +319,12 @@ void WindowHost::sleep(Periods deadline, WakeOn wake) {
     }
 }
 
-std::optional<KeyPress> WindowHost::take_key() {
+std::optional<KeyPress> WindowHost::take_key(Periods at) {
     take_events();
-    if (keys_.empty()) {
+    if (keys_.empty() || keys_.front().at > at) {
         return std::nullopt;
     }
-    const KeyPress key = keys_.front();
+    const KeyPress key = keys_.front().key;
     keys_.pop_front();
     return key;
 }

@@ -48,7 +48,9 @@ class WindowHost : public Host {
 
     Periods now() const override { return clock_.now(); }
     void sleep(Periods deadline, WakeOn wake) override;
-    std::optional<KeyPress> take_key() override;
+    // Each wake-up costs a context switch: sleeps on to `latest`, or to the first event.
+    void sleep_late(Periods /*deadline*/, Periods latest) override { sleep(latest, WakeOn{}); }
+    std::optional<KeyPress> take_key(Periods at) override;
     WallTime wall_clock() const override;
     void start_fast_timer(Periods first_tick, ClockSide& side) override;
     void stop_fast_timer() override;
@@ -89,7 +91,15 @@ class WindowHost : public Host {
     bool repaint_all_ = true;
     std::uint64_t frames_shown_ = 0;
     PcKeyboard keyboard_;
-    std::deque<KeyPress> keys_;
+    // Each key with the machine time by which it had arrived.
+    struct ArrivedKey {
+        KeyPress key;
+        Periods at;
+    };
+    std::deque<ArrivedKey> keys_;
+    // When the event queue was last seen empty (or an event woke a wait): events taken
+    // later arrived after that.
+    Periods events_empty_at_ = 0;
     Uint32 tick_event_ = 0;
     Uint32 signal_event_ = 0;
     std::atomic<bool> tick_posted_{false};

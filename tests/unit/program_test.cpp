@@ -121,7 +121,7 @@ TEST(ProgramExitStatus, StartupFailureOfTheSettingsEndsWithTwo) {
 class FailingKeyboardHost : public SimHost {
   public:
     explicit FailingKeyboardHost(bool terminal_lost) : terminal_lost_(terminal_lost) {}
-    std::optional<KeyPress> take_key() override {
+    std::optional<KeyPress> take_key(Periods) override {
         throw HostError("cannot set the terminal's mode: Input/output error", terminal_lost_);
     }
 

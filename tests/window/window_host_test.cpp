@@ -275,7 +275,7 @@ void type_key(SDL_Scancode scancode, Uint16 modifiers = KMOD_NONE) {
 
 std::vector<KeyPress> taken_keys(WindowHost& host) {
     std::vector<KeyPress> keys;
-    while (const auto key = host.take_key()) {
+    while (const auto key = host.take_key(host.now())) {
         keys.push_back(*key);
     }
     return keys;
@@ -366,7 +366,8 @@ TEST_F(WindowHostTest, TheGateTakesItsPasswordAndRefusesToBeClosed) {
     type_text("n");
     type_key(SDL_SCANCODE_RETURN);
     EXPECT_EQ(run_gate(*host_), exit_status::kGranted);
-    EXPECT_EQ(host_->take_key(), std::nullopt) << "the gate ended before it took every key";
+    EXPECT_EQ(host_->take_key(host_->now()), std::nullopt)
+        << "the gate ended before it took every key";
 }
 
 TEST_F(WindowHostTest, SignalsEndTheGateWithTheTerminalHostsStatusesAndStopsAreIgnored) {
