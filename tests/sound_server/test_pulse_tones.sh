@@ -41,7 +41,10 @@ fail() {
     exit 1
 }
 
-pulseaudio --daemonize=no --exit-idle-time=-1 -n --log-target=stderr \
+# Without memfd: PulseAudio 16 sometimes aborts importing a client's memfd blocks when
+# a stream closes and another opens soon after (its "non-registered memfd ID" bug), and
+# the program closes its stream in every silence. Shared memory or copies do the same.
+pulseaudio --daemonize=no --exit-idle-time=-1 -n --log-target=stderr --enable-memfd=no \
     --load=module-native-protocol-unix \
     --load="module-null-sink sink_name=$SINK rate=48000 channels=1 format=s16le norewinds=1" \
     2>"$TMUX_WORK/pulseaudio.log" &
