@@ -89,6 +89,13 @@ void WindowHost::open_window(const WindowHostOptions& options) {
     }
     video_started_ = true;
     refuse_invisible_driver();
+    if (std::string(SDL_GetCurrentVideoDriver()) == "x11") {
+        // X11's own shared-memory framebuffer: the picture's few changed rectangles go
+        // to the server as they are, where SDL would otherwise bring up OpenGL (on a
+        // machine without a GPU, a software renderer with a thread per core) to copy
+        // the whole window each frame.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     tick_event_ = SDL_RegisterEvents(2);
     if (tick_event_ == static_cast<Uint32>(-1)) {
         cannot_open_window();
