@@ -22,6 +22,9 @@ constexpr const char* kWindowTitle = "accessgate";
 // The window opens at twice the VGA's size where the desktop has room for it.
 constexpr int kLargestOpeningMultiple = 2;
 constexpr std::int64_t kNsPerMs = 1'000'000;
+// How late a blink change may be drawn: 2 ms, an eighth of the VGA's frame, leaves
+// room for SDL's wait, which may end up to a millisecond before the one asked for.
+constexpr Periods kBlinkLatePeriods = kInputClockHz / 500;
 
 // The largest whole multiple of the picture, up to kLargestOpeningMultiple, that fits
 // the desktop's usable area; 1 when nothing is known.
@@ -259,9 +262,11 @@ void WindowHost::handle(const SDL_Event& event) {
     }
 }
 
-void WindowHost::take_events() {
+void WindowHost::take_queued_events() {
+    // SDL_PeepEvents reads only SDL's own queue: the display is asked for events once per
+    // wait (SDL_WaitEventTimeout or SDL_PumpEvents), not at every look for a key.
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         handle(event);
     }
     events_empty_at_ = clock_.now();
@@ -281,53 +286,70 @@ bool WindowHost::woken(WakeOn wake) {
     return false;
 }
 
-void WindowHost::wait_for_event(Periods until) {
+void WindowHost::wait_for_event(Periods earliest, Periods latest) {
     SDL_Event event;
-    // The event that ends a wait arrived as it ended, and the queue was empty before it.
-    if (until == kNever) {
+    if (latest == kNever) {
         if (SDL_WaitEvent(&event) != 0) {
             events_empty_at_ = clock_.now();
             handle(event);
         }
         return;
     }
-    const std::int64_t left_ns = clock_.monotonic_ns(until) - HostClock::monotonic_now_ns();
-    if (left_ns <= 0) {
+    const std::int64_t now_ns = HostClock::monotonic_now_ns();
+    const std::int64_t earliest_ns = clock_.monotonic_ns(earliest) - now_ns;
+    const std::int64_t latest_ns = clock_.monotonic_ns(latest) - now_ns;
+    if (latest_ns <= 0) {
+        SDL_PumpEvents();  // no wait, but the display's events are read
         return;
     }
-    if (left_ns < kNsPerMs) {
-        // SDL waits in whole milliseconds; the last fraction is slept to the deadline.
-        const timespec deadline = clock_.deadline(until);
+    // SDL waits in whole milliseconds: the longest such wait that ends by `latest`, and
+    // where that would end before `earliest`, the last fraction is slept to it.
+    const std::int64_t ms = latest_ns / kNsPerMs;
+    if (ms == 0) {
+        SDL_PumpEvents();
+        const timespec deadline = clock_.deadline(earliest);
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
         return;
     }
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(left_ns / kNsPerMs)) != 0) {
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0) {
         events_empty_at_ = clock_.now();
         handle(event);
+    } else if (ms * kNsPerMs < earliest_ns) {
+        const timespec deadline = clock_.deadline(earliest);
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
     }
 }
 
 void WindowHost::sleep(Periods deadline, WakeOn wake) {
-    take_events();
+    wait(deadline, deadline, wake);
+}
+
+void WindowHost::wait(Periods earliest, Periods latest, WakeOn wake) {
+    take_queued_events();
     if (woken(wake)) {
         return;
     }
     if (!closed_) {
         show();  // a blink phase may have changed
     }
-    Periods until = deadline;
     if (!closed_ && shown_.blinks()) {
-        until = std::min(until, next_blink_change(now()));
+        // A blink change is shown within a little of its time, so that the wait for it
+        // is one whole-millisecond wait of SDL's.
+        const Periods change = next_blink_change(now());
+        if (change < latest) {
+            earliest = std::min(earliest, change);
+            latest = std::min(latest, change + kBlinkLatePeriods);
+        }
     }
-    wait_for_event(until);
-    take_events();
+    wait_for_event(earliest, latest);
+    take_queued_events();
     if (!closed_) {
         show();
     }
 }
 
 std::optional<KeyPress> WindowHost::take_key(Periods at) {
-    take_events();
+    take_queued_events();
     if (keys_.empty() || keys_.front().at > at) {
         return std::nullopt;
     }

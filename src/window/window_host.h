@@ -4,8 +4,10 @@
 // thread and the speaker's audio are the terminal host's own classes. One wait on
 // SDL's event queue per sleep covers keys, window events, timer ticks and signals (the
 // last two posted as events), with a deadline that is the sooner of the caller's and
-// the next blink change; a frame is drawn only where the screen or a blink phase
-// changed. Closing the window is refused: only the program's own end closes it.
+// the next blink change; the display is read for events only in that wait. A frame is
+// drawn only where the screen or a blink phase changed, so a still screen with a
+// blinking cursor wakes the program once per cursor phase. Closing the window is
+// refused: only the program's own end closes it.
 #include <SDL_events.h>
 #include <SDL_video.h>
 
@@ -71,8 +73,11 @@ class WindowHost : public Host {
     void open_window(const WindowHostOptions& options);
     void handle(const SDL_Event& event);
     void handle_signal(int signo);
-    void take_events();
-    void wait_for_event(Periods until);
+    void take_queued_events();
+    // Waits for the next event until some time from `earliest` to `latest`.
+    void wait_for_event(Periods earliest, Periods latest);
+    // sleep() with room to end late: from `earliest` to `latest`.
+    void wait(Periods earliest, Periods latest, WakeOn wake);
     bool woken(WakeOn wake);
     void show();
     void lay_out(SDL_Surface& surface);
