@@ -61,13 +61,23 @@ PixelRect PictureLayout::covering(const CellRect& cells) const {
 void PictureLayout::paint(const VgaFrame& frame, const PixelRect& area,
                           const std::uint32_t (&colours)[16], std::uint8_t* pixels,
                           int pitch) const {
+    int drawn_source_line = -1;
     for (int y = area.y; y < area.y + area.height; ++y) {
-        const std::uint8_t* dots = frame.line(source_y_[static_cast<std::size_t>(y - picture_.y)]);
+        const int source_line = source_y_[static_cast<std::size_t>(y - picture_.y)];
         auto* out =
             reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * pitch);
+        if (source_line == drawn_source_line) {
+            // A dot line shown on more than one window line: a copy of the line above.
+            const auto* above = reinterpret_cast<const std::uint32_t*>(
+                pixels + static_cast<std::ptrdiff_t>(y - 1) * pitch);
+            std::copy(above + area.x, above + area.x + area.width, out + area.x);
+            continue;
+        }
+        const std::uint8_t* dots = frame.line(source_line);
         for (int x = area.x; x < area.x + area.width; ++x) {
             out[x] = colours[dots[source_x_[static_cast<std::size_t>(x - picture_.x)]]];
         }
+        drawn_source_line = source_line;
     }
 }
 

@@ -36,19 +36,16 @@ bool ScreenPicture::blinks() const {
            std::any_of(cells.begin(), cells.end(), [](Cell c) { return c.attribute.blink(); });
 }
 
-void CellRect::add(int row, int column) {
-    if (empty()) {
-        *this = {row, column, row, column};
+void ChangedCells::add(int row, int column) {
+    if (count_ > 0 && rows_[count_ - 1].first_row == row) {
+        rows_[count_ - 1].last_column = column;
         return;
     }
-    first_row = std::min(first_row, row);
-    first_column = std::min(first_column, column);
-    last_row = std::max(last_row, row);
-    last_column = std::max(last_column, column);
+    rows_[count_++] = {row, column, row, column};
 }
 
-CellRect VgaFrame::draw(const ScreenPicture& picture, BlinkPhase phase) {
-    CellRect changed;
+ChangedCells VgaFrame::draw(const ScreenPicture& picture, BlinkPhase phase) {
+    ChangedCells changed;
     for (int row = 1; row <= kScreenRows; ++row) {
         for (int column = 1; column <= kScreenColumns; ++column) {
             if (!drawn_ || looks_changed(picture, phase, row, column)) {

@@ -49,7 +49,24 @@ struct CellRect {
     int last_column = 0;
 
     bool empty() const { return first_row == 0; }
+    friend bool operator==(const CellRect&, const CellRect&) = default;
+};
+
+// What one drawing changed: for each row with changed cells, top to bottom, the span
+// from its first to its last changed cell. Scattered changes cost their rows' spans,
+// not the rectangle around them all.
+class ChangedCells {
+  public:
+    bool empty() const { return count_ == 0; }
+    std::size_t size() const { return count_; }
+    const CellRect* begin() const { return rows_.data(); }
+    const CellRect* end() const { return rows_.data() + count_; }
+    // Cells come row by row, left to right.
     void add(int row, int column);
+
+  private:
+    std::array<CellRect, kScreenRows> rows_{};
+    std::size_t count_ = 0;
 };
 
 class VgaFrame {
@@ -58,7 +75,7 @@ class VgaFrame {
 
     // Draws the cells that look different from the last drawing (all of them the first
     // time) and returns where they are.
-    CellRect draw(const ScreenPicture& picture, BlinkPhase phase);
+    ChangedCells draw(const ScreenPicture& picture, BlinkPhase phase);
     // Forgets what was drawn: the next draw paints every cell.
     void invalidate() { drawn_ = false; }
 

@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -164,6 +165,12 @@ void WindowHost::lay_out(SDL_Surface& surface) {
 }
 
 void WindowHost::show() {
+    // Most calls come between two frames: nothing to look at unless the picture, the
+    // window or (for a picture that blinks) the blink phase changed.
+    const BlinkPhase phase = blink_phase_at(now());
+    if (!repaint_all_ && picture_drawn_ && (!shown_blinks_ || phase == drawn_phase_)) {
+        return;
+    }
     SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
     if (surface == nullptr || surface->format->BytesPerPixel != 4) {
         return;
@@ -171,24 +178,30 @@ void WindowHost::show() {
     if (!layout_ || surface->w != layout_width_ || surface->h != layout_height_) {
         lay_out(*surface);
     }
-    const CellRect cells = frame_.draw(shown_, blink_phase_at(now()));
+    const ChangedCells cells = frame_.draw(shown_, phase);
+    picture_drawn_ = true;
+    drawn_phase_ = phase;
     if (cells.empty() && !repaint_all_) {
         return;
     }
-    const PixelRect area = layout_->covering(cells);
+    std::array<SDL_Rect, kScreenRows> rects{};
+    int count = 0;
     if (SDL_MUSTLOCK(surface)) {
         SDL_LockSurface(surface);
     }
-    layout_->paint(frame_, area, colours_, static_cast<std::uint8_t*>(surface->pixels),
-                   surface->pitch);
+    for (const CellRect& row : cells) {
+        const PixelRect area = layout_->covering(row);
+        layout_->paint(frame_, area, colours_, static_cast<std::uint8_t*>(surface->pixels),
+                       surface->pitch);
+        rects[static_cast<std::size_t>(count++)] = {area.x, area.y, area.width, area.height};
+    }
     if (SDL_MUSTLOCK(surface)) {
         SDL_UnlockSurface(surface);
     }
     if (repaint_all_) {
         SDL_UpdateWindowSurface(window_.get());
     } else {
-        const SDL_Rect rect{area.x, area.y, area.width, area.height};
-        SDL_UpdateWindowSurfaceRects(window_.get(), &rect, 1);
+        SDL_UpdateWindowSurfaceRects(window_.get(), rects.data(), count);
     }
     repaint_all_ = false;
     ++frames_shown_;
@@ -203,6 +216,8 @@ void WindowHost::present(const TextScreen& screen) {
         return;
     }
     shown_ = picture;
+    shown_blinks_ = picture.blinks();
+    picture_drawn_ = false;
     show();
 }
 
@@ -332,7 +347,7 @@ void WindowHost::wait(Periods earliest, Periods latest, WakeOn wake) {
     if (!closed_) {
         show();  // a blink phase may have changed
     }
-    if (!closed_ && shown_.blinks()) {
+    if (!closed_ && shown_blinks_) {
         // A blink change is shown within a little of its time, so that the wait for it
         // is one whole-millisecond wait of SDL's.
         const Periods change = next_blink_change(now());

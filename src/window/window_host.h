@@ -93,6 +93,9 @@ class WindowHost : public Host {
     int layout_height_ = 0;
     std::uint32_t colours_[16] = {};
     ScreenPicture shown_;
+    bool shown_blinks_ = false;
+    bool picture_drawn_ = false;  // frame_ holds shown_ as drawn in drawn_phase_
+    BlinkPhase drawn_phase_;
     bool repaint_all_ = true;
     std::uint64_t frames_shown_ = 0;
     PcKeyboard keyboard_;

@@ -163,15 +163,86 @@ TEST(VgaFrame, NinthColumnCursorAndBlinkFollowTheVga) {
         EXPECT_EQ(frame.dot(27, line), ((('A' + line) & 0x80) != 0) ? 0xE : 0x1) << line;
     }
     // The other phases: only the cursor's cell and the blinking cell are drawn again.
-    const CellRect changed = frame.draw(picture, BlinkPhase{false, false});
-    EXPECT_EQ(changed.first_column, 2);
-    EXPECT_EQ(changed.last_column, 4);
-    EXPECT_EQ(changed.last_row, 1);
+    const ChangedCells changed = frame.draw(picture, BlinkPhase{false, false});
+    ASSERT_EQ(changed.size(), 1U);
+    EXPECT_EQ(*changed.begin(), (CellRect{1, 2, 1, 4}));
     for (int line = 0; line < 16; ++line) {
         EXPECT_EQ(frame.dot(27, line), 0x1) << "a blinking glyph is gone: " << line;
         EXPECT_EQ(frame.dot(17, line), 0x1) << "the cursor is off: " << line;
     }
     EXPECT_TRUE(frame.draw(picture, BlinkPhase{false, false}).empty());
+}
+
+// A font whose glyph for code c has row r (c + r) & 0xFF.
+VgaFont counting_font() {
+    std::vector<char32_t> names;
+    for (int code = 0; code < 256; ++code) {
+        names.push_back(cp437_to_unicode(static_cast<std::uint8_t>(code)));
+    }
+    return VgaFont::from(PsfFont::parse(psf1_font(names)));
+}
+
+TEST(VgaFrame, ScatteredChangesAreTheirRowsSpansNotOneRectangle) {
+    const VgaFont font = counting_font();
+    VgaFrame frame(font);
+    ScreenPicture picture;
+    frame.draw(picture, BlinkPhase{});
+    const auto put = [&](int row, int column) {
+        picture.cells[static_cast<std::size_t>((row - 1) * 80 + column - 1)] =
+            Cell{'#', TextAttribute{0x0F}};
+    };
+    put(3, 70);
+    put(3, 5);
+    put(20, 40);
+    put(25, 1);
+    const ChangedCells changed = frame.draw(picture, BlinkPhase{});
+    EXPECT_EQ(std::vector<CellRect>(changed.begin(), changed.end()),
+              (std::vector<CellRect>{{3, 5, 3, 70}, {20, 40, 20, 40}, {25, 1, 25, 1}}));
+}
+
+TEST(PictureLayout, PaintsEachWindowPixelFromItsDotAndNothingOutsideTheArea) {
+    const VgaFont font = counting_font();
+    ScreenPicture picture;
+    for (std::size_t i = 0; i < picture.cells.size(); ++i) {
+        picture.cells[i] = Cell{static_cast<std::uint8_t>(i * 7), TextAttribute{0x1E}};
+    }
+    VgaFrame frame(font);
+    frame.draw(picture, BlinkPhase{});
+    std::uint32_t colours[16];
+    for (std::uint32_t i = 0; i < 16; ++i) {
+        colours[i] = 0x100 + i;
+    }
+    constexpr std::uint32_t kUntouched = 0xDEAD;
+    const struct {
+        int width;
+        int height;
+        Aspect aspect;
+    } cases[] = {
+        {720, 400, Aspect::square_dots}, {1920, 1080, Aspect::square_dots},
+        {720, 540, Aspect::crt_4_3},     {1920, 1080, Aspect::crt_4_3},
+        {640, 480, Aspect::square_dots},
+    };
+    for (const auto& c : cases) {
+        const PictureLayout layout(c.width, c.height, c.aspect);
+        const PixelRect p = layout.picture();
+        const PixelRect area = layout.covering(CellRect{7, 11, 9, 30});
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(c.width * c.height), kUntouched);
+        layout.paint(frame, area, colours, reinterpret_cast<std::uint8_t*>(pixels.data()),
+                     c.width * 4);
+        long wrong = 0;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                const bool inside = x >= area.x && x < area.x + area.width && y >= area.y &&
+                                    y < area.y + area.height;
+                const std::uint32_t want =
+                    inside
+                        ? colours[frame.dot((x - p.x) * 720 / p.width, (y - p.y) * 400 / p.height)]
+                        : kUntouched;
+                wrong += pixels[static_cast<std::size_t>(y * c.width + x)] != want;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.width << " x " << c.height;
+    }
 }
 
 TEST(VgaBlink, PhasesFollowTheFrameCount) {
