@@ -249,12 +249,12 @@ void WindowHost::handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_KEYDOWN:
             if (auto key = keyboard_.key_down(event.key.keysym.scancode, event.key.keysym.mod)) {
-                keys_.push_back({*key, events_empty_at_});
+                keys_.push_back({*key, display_read_at_});
             }
             return;
         case SDL_KEYUP:
             if (auto key = keyboard_.key_up(event.key.keysym.scancode)) {
-                keys_.push_back({*key, events_empty_at_});
+                keys_.push_back({*key, display_read_at_});
             }
             return;
         case SDL_WINDOWEVENT:
@@ -284,7 +284,6 @@ void WindowHost::take_queued_events() {
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         handle(event);
     }
-    events_empty_at_ = clock_.now();
     if (repaint_all_ && !closed_) {
         show();
     }
@@ -303,35 +302,31 @@ bool WindowHost::woken(WakeOn wake) {
 
 void WindowHost::wait_for_event(Periods earliest, Periods latest) {
     SDL_Event event;
+    bool woken_by_event = false;
     if (latest == kNever) {
-        if (SDL_WaitEvent(&event) != 0) {
-            events_empty_at_ = clock_.now();
-            handle(event);
+        woken_by_event = SDL_WaitEvent(&event) != 0;
+    } else {
+        // SDL waits in whole milliseconds: the longest such wait that ends by `latest`;
+        // where that ends before `earliest`, the last fraction is slept to it.
+        const std::int64_t now_ns = HostClock::monotonic_now_ns();
+        const std::int64_t earliest_ns = clock_.monotonic_ns(earliest) - now_ns;
+        const std::int64_t ms =
+            std::max<std::int64_t>(0, clock_.monotonic_ns(latest) - now_ns) / kNsPerMs;
+        if (ms > 0) {
+            woken_by_event = SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0;
         }
-        return;
+        if (!woken_by_event && ms * kNsPerMs < earliest_ns) {
+            const timespec deadline = clock_.deadline(earliest);
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+        }
+        if (!woken_by_event && (ms == 0 || ms * kNsPerMs < earliest_ns)) {
+            SDL_PumpEvents();  // what came during the sleep, or with no wait at all
+        }
     }
-    const std::int64_t now_ns = HostClock::monotonic_now_ns();
-    const std::int64_t earliest_ns = clock_.monotonic_ns(earliest) - now_ns;
-    const std::int64_t latest_ns = clock_.monotonic_ns(latest) - now_ns;
-    if (latest_ns <= 0) {
-        SDL_PumpEvents();  // no wait, but the display's events are read
-        return;
-    }
-    // SDL waits in whole milliseconds: the longest such wait that ends by `latest`, and
-    // where that would end before `earliest`, the last fraction is slept to it.
-    const std::int64_t ms = latest_ns / kNsPerMs;
-    if (ms == 0) {
-        SDL_PumpEvents();
-        const timespec deadline = clock_.deadline(earliest);
-        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
-        return;
-    }
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0) {
-        events_empty_at_ = clock_.now();
+    // SDL's wait ends at the first event from the display: all it has read came by now.
+    display_read_at_ = clock_.now();
+    if (woken_by_event) {
         handle(event);
-    } else if (ms * kNsPerMs < earliest_ns) {
-        const timespec deadline = clock_.deadline(earliest);
-        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
     }
 }
 

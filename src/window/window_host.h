@@ -50,8 +50,10 @@ class WindowHost : public Host {
 
     Periods now() const override { return clock_.now(); }
     void sleep(Periods deadline, WakeOn wake) override;
-    // Each wake-up costs a context switch: sleeps on to `latest`, or to the first event.
-    void sleep_late(Periods /*deadline*/, Periods latest) override { sleep(latest, WakeOn{}); }
+    // Each wake-up costs a context switch: one wait that ends by `latest` (at a whole
+    // millisecond of SDL's, or a blink change) or at the first event, which stamps the
+    // keys with their arrival.
+    void sleep_late(Periods deadline, Periods latest) override { wait(deadline, latest, WakeOn{}); }
     std::optional<KeyPress> take_key(Periods at) override;
     WallTime wall_clock() const override;
     void start_fast_timer(Periods first_tick, ClockSide& side) override;
@@ -105,9 +107,9 @@ class WindowHost : public Host {
         Periods at;
     };
     std::deque<ArrivedKey> keys_;
-    // When the event queue was last seen empty (or an event woke a wait): events taken
-    // later arrived after that.
-    Periods events_empty_at_ = 0;
+    // When SDL last read the display's events (each wait ends as the first one comes):
+    // the keys it read had arrived by then, and keys that come later are read later.
+    Periods display_read_at_ = 0;
     Uint32 tick_event_ = 0;
     Uint32 signal_event_ = 0;
     std::atomic<bool> tick_posted_{false};
