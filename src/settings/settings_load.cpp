@@ -1,121 +1,21 @@
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
-#include <cerrno>
-#include <cstring>
-#include <string>
-
 #include "settings/settings.h"
+#include "settings/settings_file.h"
 #include "settings/settings_modes.h"
 
-// Reading the settings file. The folder is opened first and the file relative to it, and
-// both are checked on their open descriptors (fstat), so what is checked is what is read.
-// The file itself must not be a symbolic link: a link would let whoever controls the
-// target's folder change the settings while the link's own folder passes the check.
-
 namespace accessgate {
-namespace {
-
-// No settings file comes near this; a larger one is something else.
-constexpr std::size_t kMaxFileBytes = 64 * 1024;
-
-// A file descriptor, closed when it goes.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-std::string error_text(int error) {
-    return std::strerror(error);
-}
-
-}  // namespace
 
 Settings load_settings(const std::filesystem::path& path) {
-    const auto fail = [&](std::string_view problem) {
-        throw SettingsError(settings_message(path, problem));
-    };
+    const SettingsFileText file = *read_settings_file(path);
     const std::filesystem::path folder =
         path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    const std::filesystem::path name = path.filename();
-    if (name.empty()) {
-        fail("the path names a folder, not a file");
-    }
-
-    const Descriptor folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder_fd.get() < 0) {
-        const int error = errno;
-        fail(error == ENOENT
-                 ? "it does not exist (nor does its folder); create it with "
-                   "\"accessgate-setup password\""
-                 : "cannot open its folder " + folder.string() + ": " + error_text(error));
-    }
-    // O_NONBLOCK keeps a FIFO in the file's place from blocking the open; it is refused below.
-    const Descriptor fd(::openat(folder_fd.get(), name.c_str(),
-                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        const int error = errno;
-        if (error == ENOENT) {
-            fail("it does not exist; create it with \"accessgate-setup password\"");
-        }
-        if (error == ELOOP) {
-            fail(
-                "it is a symbolic link; the gate reads only a regular file, so put the file "
-                "itself in its place");
-        }
-        fail("cannot open it: " + error_text(error));
-    }
-
-    struct stat folder_stat {};
-    struct stat file_stat {};
-    if (::fstat(folder_fd.get(), &folder_stat) != 0 || ::fstat(fd.get(), &file_stat) != 0) {
-        fail("cannot read its owner and mode: " + error_text(errno));
-    }
-    if (!S_ISREG(file_stat.st_mode)) {
-        fail("it is not a regular file");
-    }
-    if (const std::string problem = settings_mode_problem(
-            path, OwnerAndMode::of(file_stat), folder, OwnerAndMode::of(folder_stat), ::geteuid());
+    if (const std::string problem =
+            settings_mode_problem(path, file.file, folder, file.folder, ::geteuid());
         !problem.empty()) {
-        fail(problem);
+        throw SettingsError(settings_message(path, problem));
     }
-    if (static_cast<std::size_t>(file_stat.st_size) > kMaxFileBytes) {
-        fail("it is larger than 64 KiB, too large for a settings file");
-    }
-
-    std::string text;
-    std::array<char, 4096> chunk{};
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), chunk.data(), chunk.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            fail("cannot read it: " + error_text(errno));
-        }
-        if (got == 0) {
-            break;
-        }
-        text.append(chunk.data(), static_cast<std::size_t>(got));
-        if (text.size() > kMaxFileBytes) {
-            fail("it is larger than 64 KiB, too large for a settings file");
-        }
-    }
-    return parse_settings(text, path);
+    return parse_settings(file.text, path);
 }
 
 }  // namespace accessgate

@@ -2,13 +2,12 @@
 
 #include <string.h>
 
-#include <fstream>
 #include <optional>
 #include <ostream>
-#include <sstream>
 
 #include "console/cp437.h"
 #include "settings/settings_exit_key.h"
+#include "settings/settings_file.h"
 #include "settings/settings_writer.h"
 #include "version.h"
 
@@ -266,15 +265,9 @@ class Setup {
 
     int show(const std::filesystem::path& path) {
         context_.out << "Settings file: " << path.string() << "\n";
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            context_.err << settings_message(path, "cannot be read") << "\n";
-            return setup_status::kFailed;
-        }
-        std::ostringstream text;
-        text << in.rdbuf();
         try {
-            const Settings settings = parse_settings(text.str(), path);
+            // Read as the gate reads it; the file-mode rules come with the verdict below.
+            const Settings settings = parse_settings(read_settings_file(path)->text, path);
             context_.out << "Password:      set, hashed with "
                          << hash_method_name(settings.password_hash) << "\n"
                          << "Exit key:      " << describe_exit_key(settings.exit_key) << "\n"

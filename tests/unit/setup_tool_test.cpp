@@ -12,6 +12,7 @@
 #include "console/cp437.h"
 #include "settings/settings.h"
 #include "settings/settings_setup.h"
+#include "settings/settings_writer.h"
 #include "settings_test_support.h"
 #include "version.h"
 
@@ -373,6 +374,22 @@ TEST_F(SetupTool, CommandLine) {
         EXPECT_NE((c.status == 0 ? o.out : o.err).find(c.message), std::string::npos)
             << c.message << ": " << o.out << o.err;
     }
+}
+
+// A link in the file's place, say one put there after the file was read: the new file
+// takes the link's place, private, and the mode and the contents of what the link leads
+// to count for nothing.
+TEST(SettingsWriter, ALinkInTheFilesPlaceIsReplacedByAPrivateFile) {
+    const TempFolder folder;
+    const auto target = folder.write("shared.toml", "exit_key = \"x\"\n", 0644);
+    const auto file = folder.path() / "settings.toml";
+    std::filesystem::create_symlink(target, file);
+    write_settings_table(file, toml::table{{"exit_key", "q"}});
+    EXPECT_FALSE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(mode_of(file), "600");
+    EXPECT_NE(read_file(file).find("exit_key = 'q'"), std::string::npos) << read_file(file);
+    EXPECT_EQ(mode_of(target), "644");
+    EXPECT_EQ(read_file(target), "exit_key = \"x\"\n");
 }
 
 }  // namespace
