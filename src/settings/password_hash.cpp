@@ -7,13 +7,16 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 
 #include "console/cp437.h"
+#include "machine/host_error.h"
 #include "machine/stack_wipe.h"
 #include "settings/hash_form.h"
 
@@ -22,14 +25,21 @@ namespace {
 
 // The work a stored hash may ask for. Its parameters are read from the hash itself, so a
 // hand-edited or damaged one could otherwise stall every start and every check for
-// minutes or take gigabytes. The yescrypt family is held to the parameters libxcrypt's own
-// salt generator makes (costs 1 to 11, up to about 2 s here); the others to costs of the
-// same order.
+// minutes or take gigabytes. One check is held near 0.25 s and to 64 MiB at most (measured
+// on a current machine: yescrypt cost 7 takes 64 MiB and 0.1 s, cost 8 128 MiB; scrypt
+// cost 7 64 MiB and 0.2 s; bcrypt 12 about 0.3 s and sha512crypt 500,000 rounds about
+// 0.25 s, with next to no memory). The yescrypt family is held to the parameters
+// libxcrypt's own salt generator makes, up to these costs.
+constexpr unsigned long kMaxYescryptCost = 7;
+constexpr unsigned long kMaxScryptCost = 7;
+constexpr int kMaxBcryptCost = 12;
+constexpr long kMaxShaCryptRounds = 500'000;
+// The costs libxcrypt's salt generator takes for the yescrypt family.
 constexpr unsigned long kMaxGeneratedCost = 11;
-constexpr int kMaxBcryptCost = 15;
-constexpr long kMaxShaCryptRounds = 1'000'000;
 // scrypt's "$7$" salt opens with 11 characters of parameters.
 constexpr std::size_t kScryptParameterLength = 11;
+
+enum class Work { bounded, too_costly, unknown };
 
 // The parameters of a generated salt for `prefix`: the text behind the prefix up to the
 // next '$' (or its first `length` characters).
@@ -40,53 +50,67 @@ std::string_view parameters_of(std::string_view hash, std::string_view prefix,
     return rest.substr(0, std::min(length, rest.size()));
 }
 
-bool parameters_generated(std::string_view hash, const char* prefix, std::size_t length) {
+// Whether the hash's parameters are those of a generated salt of `max_cost` or less.
+Work generated_work(std::string_view hash, const char* prefix, std::size_t length,
+                    unsigned long max_cost) {
     const std::string_view wanted = parameters_of(hash, prefix, length);
     for (unsigned long cost = 1; cost <= kMaxGeneratedCost; ++cost) {
         char salt[CRYPT_GENSALT_OUTPUT_SIZE];
         if (crypt_gensalt_rn(prefix, cost, nullptr, 0, salt, sizeof salt) != nullptr &&
             parameters_of(salt, prefix, length) == wanted) {
-            return true;
+            return cost <= max_cost ? Work::bounded : Work::too_costly;
         }
     }
-    return false;
+    return Work::unknown;
 }
 
-bool work_factor_bounded(std::string_view hash) {
+// A decimal number of at most 9 digits, or -1.
+long decimal(std::string_view digits) {
+    if (digits.empty() || digits.size() > 9) {
+        return -1;
+    }
+    long value = 0;
+    for (const char c : digits) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) {
+            return -1;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+Work work_asked(std::string_view hash) {
     if (hash.starts_with("$y$")) {
-        return parameters_generated(hash, "$y$", std::string_view::npos);
+        return generated_work(hash, "$y$", std::string_view::npos, kMaxYescryptCost);
     }
     if (hash.starts_with("$gy$")) {
-        return parameters_generated(hash, "$gy$", std::string_view::npos);
+        return generated_work(hash, "$gy$", std::string_view::npos, kMaxYescryptCost);
     }
     if (hash.starts_with("$7$")) {
-        return parameters_generated(hash, "$7$", kScryptParameterLength);
+        return generated_work(hash, "$7$", kScryptParameterLength, kMaxScryptCost);
     }
     if (hash.starts_with("$2")) {
         // $2b$NN$: two digits of cost.
-        const std::string_view cost = hash.substr(4, 2);
-        return cost.size() == 2 && std::isdigit(static_cast<unsigned char>(cost[0])) &&
-               std::isdigit(static_cast<unsigned char>(cost[1])) &&
-               (cost[0] - '0') * 10 + (cost[1] - '0') <= kMaxBcryptCost;
+        const long cost = hash.size() >= 6 ? decimal(hash.substr(4, 2)) : -1;
+        if (cost < 0) {
+            return Work::unknown;
+        }
+        return cost <= kMaxBcryptCost ? Work::bounded : Work::too_costly;
     }
     for (const std::string_view prefix : {"$6$rounds=", "$5$rounds="}) {
-        if (!hash.starts_with(prefix)) {
-            continue;
-        }
-        const std::string_view digits = parameters_of(hash, prefix);
-        if (digits.empty() || digits.size() > 9) {
-            return false;
-        }
-        long rounds = 0;
-        for (char c : digits) {
-            if (!std::isdigit(static_cast<unsigned char>(c))) {
-                return false;
+        if (hash.starts_with(prefix)) {
+            const std::string_view digits = parameters_of(hash, prefix);
+            if (digits.size() > 9 && decimal(digits.substr(0, 9)) >= 0) {
+                return Work::too_costly;  // ten digits or more
             }
-            rounds = rounds * 10 + (c - '0');
+            const long rounds = decimal(digits);
+            if (rounds < 0) {
+                return Work::unknown;
+            }
+            return rounds <= kMaxShaCryptRounds ? Work::bounded : Work::too_costly;
         }
-        return rounds <= kMaxShaCryptRounds;
     }
-    return true;
+    return Work::bounded;
 }
 
 // Longest line the line editor delivers, and the longest UTF-8 form of one code page 437
@@ -140,10 +164,25 @@ class CryptWork {
     std::unique_ptr<crypt_data> data_;
 };
 
-// Whether hashing with `hash` as the setting gives a hash of the same length.
-bool hashes_whole(const std::string& hash) {
+// What one check needs at most, for the message when memory runs out.
+constexpr const char* kCheckMemory = "a check takes up to 64 MiB";
+constexpr std::size_t kCheckMemoryBytes = std::size_t{64} << 20;
+
+// Whether the memory of one check is short now: crypt failing on a sound hash is most
+// likely that, as libxcrypt does not say.
+bool memory_short() {
+    const std::unique_ptr<char[]> room(new (std::nothrow) char[kCheckMemoryBytes]);
+    return room == nullptr;
+}
+
+// Whether hashing with `hash` as the setting gives a hash of the same length; nullopt
+// when there was not the memory to find out.
+std::optional<bool> hashes_whole(const std::string& hash) {
     CryptWork work;
     const char* sample = work.hash("", hash.c_str());
+    if (sample == nullptr && errno == ENOMEM) {
+        return std::nullopt;
+    }
     return sample != nullptr && std::string_view(sample).size() == hash.size();
 }
 
@@ -171,28 +210,50 @@ bool PasswordVerifier::matches(const Text& entry) const {
         holds_zero_byte(hash_)) {
         return false;
     }
-    const bool equal = hash_matches(entry);
+    const Verdict verdict = hash_matches(entry);
+    const int error = errno;
     // The hash function's own frames held the entry in some form.
     wipe_stack_below();
-    return equal;
+    if (verdict == Verdict::failed) {
+        // Not a wrong entry: the right password would fail the same way.
+        if (error == ENOMEM || memory_short()) {
+            throw HostError(std::string("cannot check the password: out of memory (") +
+                            kCheckMemory + ")");
+        }
+        throw HostError(std::string("cannot check the password: ") + std::strerror(error));
+    }
+    return verdict == Verdict::match;
 }
 
-bool PasswordVerifier::hash_matches(const Text& entry) const {
+PasswordVerifier::Verdict PasswordVerifier::hash_matches(const Text& entry) const {
     const SecretUtf8 phrase(entry.bytes());
     CryptWork work;
     const char* computed = work.hash(phrase.c_str(), hash_.c_str());
-    return computed != nullptr && equal_in_constant_time(computed, hash_);
+    if (computed == nullptr) {
+        // libxcrypt reports most failures as EINVAL, a lack of memory included. A hash
+        // that passes the start-up checks is one that crypt computes: its failure is the
+        // system's. Any other hash (the verifier is not told which) matches nothing.
+        const int error = errno;
+        const bool sound = password_hash_problem(hash_).empty();
+        errno = error;
+        return error == ENOMEM || sound ? Verdict::failed : Verdict::differs;
+    }
+    return equal_in_constant_time(computed, hash_) ? Verdict::match : Verdict::differs;
 }
 
 std::string hash_password(std::string_view cp437, unsigned long cost) {
     if (holds_zero_byte(cp437)) {
         throw std::invalid_argument("a password can't hold code 0");
     }
+    if (cost > kMaxYescryptCost) {
+        throw std::invalid_argument("yescrypt takes a cost from 1 to 7 (0 = default), not " +
+                                    std::to_string(cost));
+    }
     std::array<char, CRYPT_GENSALT_OUTPUT_SIZE> setting{};
     // Null random bytes: libxcrypt takes the salt from the system's random source.
     if (crypt_gensalt_rn("$y$", cost, nullptr, 0, setting.data(), setting.size()) == nullptr) {
         if (errno == EINVAL) {
-            throw std::invalid_argument("yescrypt takes a cost from 1 to 11 (0 = default), not " +
+            throw std::invalid_argument("yescrypt takes a cost from 1 to 7 (0 = default), not " +
                                         std::to_string(cost));
         }
         throw std::system_error(errno, std::generic_category(), "cannot make a password salt");
@@ -200,6 +261,10 @@ std::string hash_password(std::string_view cp437, unsigned long cost) {
     const SecretUtf8 phrase(cp437);
     CryptWork work;
     const char* hash = work.hash(phrase.c_str(), setting.data());
+    if (hash == nullptr && errno == ENOMEM) {
+        throw std::runtime_error(std::string("cannot hash the password: out of memory (") +
+                                 kCheckMemory + ")");
+    }
     if (hash == nullptr) {
         throw std::system_error(errno, std::generic_category(), "cannot hash the password");
     }
@@ -232,15 +297,28 @@ std::string password_hash_problem(std::string_view hash) {
         default:
             return "the password is not a crypt(3) hash";
     }
-    if (!work_factor_bounded(hash)) {
-        return "the password hash is damaged or asks for more work than a login check may "
-               "take";
+    switch (work_asked(hash)) {
+        case Work::bounded:
+            break;
+        case Work::too_costly:
+            return "the password hash asks for more work than a login check may take (at most "
+                   "about 0.25 s and 64 MiB: yescrypt and scrypt cost 7, bcrypt cost 12, "
+                   "sha512crypt 500000 rounds)";
+        case Work::unknown:
+            return "the password hash is damaged (parameters that no hash of its method has)";
     }
     // crypt_checksalt looks only at the prefix; the form of the rest shows whether the hash
     // is complete (a truncated hash would never match anything). Only a method whose
     // layout is not known is hashed once for that.
-    if (const std::optional<bool> whole = hash_form_whole(hash);
-        whole ? !*whole : !hashes_whole(text)) {
+    std::optional<bool> whole = hash_form_whole(hash);
+    if (!whole) {
+        whole = hashes_whole(text);
+        if (!whole) {
+            return std::string("there is not the memory to check the password hash (") +
+                   kCheckMemory + ")";
+        }
+    }
+    if (!*whole) {
         return "the password hash is damaged (bad parameters or incomplete)";
     }
     return {};

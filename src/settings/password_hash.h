@@ -14,8 +14,8 @@ namespace accessgate {
 // The password is exactly this many code page 437 characters.
 inline constexpr std::size_t kPasswordLength = 7;
 
-// yescrypt's cost range in crypt_gensalt: 1 (cheapest, for tests and the simulator) to 11;
-// 0 asks for the library's default (5).
+// The yescrypt costs the gate takes: 1 (cheapest, for tests and the simulator) to 7 (64 MiB
+// a check; libxcrypt goes on to 11, 1 GiB); 0 asks for the library's default (5).
 inline constexpr unsigned long kCheapestYescryptCost = 1;
 
 // Compares entries with a stored hash.
@@ -26,11 +26,13 @@ class PasswordVerifier : public PasswordCheck {
     // True only for an entry of exactly 7 bytes without a byte 0 whose UTF-8 form hashes
     // to the stored hash. The comparison takes the same time wherever the hashes differ,
     // and every copy of the entry made here is wiped before returning; the caller wipes
-    // `entry` itself.
+    // `entry` itself. Throws HostError when there is not the memory for the hash: that is
+    // no wrong entry.
     bool matches(const Text& entry) const override;
 
   private:
-    bool hash_matches(const Text& entry) const;
+    enum class Verdict { match, differs, failed };  // failed: errno says why
+    Verdict hash_matches(const Text& entry) const;
 
     std::string hash_;
 };

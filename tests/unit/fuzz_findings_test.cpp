@@ -48,8 +48,7 @@ TEST(FuzzFindingsSettings, ErrorMessagesStayOnOneLine) {
 // hostile hash decides how long start-up takes and how much memory it needs: the first
 // hash below took 3.9 s and 2.1 GB and was accepted (every login would pay that again),
 // a bcrypt cost of 31 is about two days of hashing, and "$y$j7wREZ$..." wanted more than
-// 8 GB. Disabled because today's code would run these for that long; enable it once
-// parse_settings bounds the work factor before hashing.
+// 8 GB. parse_settings bounds the work factor before any hashing.
 TEST(FuzzFindingsSettings, HashesWithHugeWorkFactorsAreRefusedAtOnce) {
     const char* const hashes[] = {
         "$y$j7volumE5$EZA$VNDX9zm/iIrMM/xajzxfa7Ba1kVP2w4tGj5wM0pGye1",

@@ -2,6 +2,8 @@
 #include <crypt.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <array>
 #include <memory>
@@ -11,6 +13,7 @@
 
 #include "console/cp437.h"
 #include "input/line_input.h"
+#include "machine/host_error.h"
 #include "settings/hash_form.h"
 #include "settings/settings.h"
 #include "settings_test_support.h"
@@ -170,6 +173,83 @@ TEST(HashForm, WholeHashesPassAndDamagedOnesFail) {
     // A method without a known layout gets no answer: the caller hashes once instead.
     EXPECT_EQ(hash_form_whole("$5$salt$hash"), std::nullopt);
     EXPECT_EQ(hash_form_whole("U024qrgSY57rM"), std::nullopt);
+}
+
+// The work a stored hash asks for is bounded by its parameters, before any hashing: one
+// check near 0.25 s and 64 MiB at most. Each method at its highest accepted cost and one
+// step above it.
+TEST(PasswordHashWork, EachMethodStopsAtItsBound) {
+    // A generated setting of `cost` with the salt and hash of a real hash of the method.
+    const auto at_cost = [](const char* prefix, unsigned long cost) {
+        std::array<char, CRYPT_GENSALT_OUTPUT_SIZE> setting{};
+        EXPECT_NE(crypt_gensalt_rn(prefix, cost, nullptr, 0, setting.data(), setting.size()),
+                  nullptr);
+        const std::string real = crypt_hash_of(prefix);
+        return std::string(setting.data()) + real.substr(real.rfind('$'));
+    };
+    const std::string sha = crypt_hash_of("$6$");
+    const std::string sha_rest = sha.substr(sha.rfind('$', sha.rfind('$') - 1) + 1);
+    const std::string bcrypt_rest = crypt_hash_of("$2b$").substr(6);
+    const struct {
+        std::string hash;
+        bool accepted;
+    } cases[] = {
+        {at_cost("$y$", 7), true},
+        {at_cost("$y$", 8), false},
+        {at_cost("$y$", 11), false},
+        {at_cost("$gy$", 7), true},
+        {at_cost("$gy$", 8), false},
+        {at_cost("$7$", 7), true},
+        {at_cost("$7$", 8), false},
+        {"$2b$12" + bcrypt_rest, true},
+        {"$2b$13" + bcrypt_rest, false},
+        {"$2b$31" + bcrypt_rest, false},
+        {"$6$rounds=500000$" + sha_rest, true},
+        {"$6$rounds=500001$" + sha_rest, false},
+        {"$6$rounds=1000000000$" + sha_rest, false},
+    };
+    for (const auto& c : cases) {
+        const std::string problem = password_hash_problem(c.hash);
+        if (c.accepted) {
+            EXPECT_EQ(problem, "") << c.hash;
+        } else {
+            EXPECT_TRUE(
+                problem.starts_with("the password hash asks for more work than a login "
+                                    "check may take (at most about 0.25 s and 64 MiB"))
+                << c.hash << ": " << problem;
+        }
+    }
+    // Parameters no salt generator writes are damage, not work.
+    EXPECT_NE(password_hash_problem("$y$j7wREZ$" + at_cost("$y$", 5).substr(7)).find("damaged"),
+              std::string::npos);
+    EXPECT_THROW(hash_password("letmein", 8), std::invalid_argument);
+}
+
+// Out of memory during a check is no wrong entry: the check says so instead of answering.
+TEST(PasswordHashWorkDeathTest, OutOfMemoryDuringACheckIsItsOwnError) {
+    const std::string hash = hash_password("letmein", 7);  // 64 MiB a check
+    EXPECT_EXIT(
+        {
+            // Room for the program as it is, not for the hash's 64 MiB.
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            long pages = 0;
+            FILE* statm = fopen("/proc/self/statm", "r");
+            if (statm == nullptr || fscanf(statm, "%ld", &pages) != 1) {
+                _exit(2);
+            }
+            fclose(statm);
+            limit.rlim_cur = static_cast<rlim_t>(pages) * 4096 + 16 * 1024 * 1024;
+            setrlimit(RLIMIT_AS, &limit);
+            try {
+                PasswordVerifier(hash).matches(Text("letmein"));
+            } catch (const HostError& e) {
+                fprintf(stderr, "%s\n", e.what());
+                _exit(3);
+            }
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(3), "cannot check the password: out of memory");
 }
 
 TEST(HashPassword, ConstantTimeComparisonIsExact) {
