@@ -126,6 +126,8 @@ class PtySession {
 
     const std::string& output() const { return output_; }
 
+    void signal(int signo) const { ::kill(pid_, signo); }
+
   private:
     int occurrences(std::string_view text) const {
         int found = 0;
@@ -256,6 +258,36 @@ TEST_F(SetupOnTerminal, CtrlCAndEndOfInputCancelAndRestoreTheEcho) {
     setup.type("\x03");
     EXPECT_EQ(setup.wait_exit(), 130);
     EXPECT_TRUE(setup.echo_on());
+}
+
+// Every signal that ends the process while the echo is off gives the echo back: the
+// ones the prompt reads cancel the command, the others end it after the emergency restore.
+TEST_F(SetupOnTerminal, EndingSignalsAtThePromptRestoreTheEcho) {
+    const struct {
+        int signo;
+        int status;
+    } cases[] = {
+        {SIGTERM, 130},
+        {SIGHUP, 130},
+        {SIGINT, 130},
+        {SIGQUIT, 130},
+        {SIGUSR1, 128 + SIGUSR1},
+        {SIGALRM, 128 + SIGALRM},
+        {SIGPIPE, 128 + SIGPIPE},
+        {SIGXCPU, 128 + SIGXCPU},
+        {SIGSEGV, 128 + SIGSEGV},
+        {SIGABRT, 128 + SIGABRT},
+        {SIGRTMIN, 128 + SIGRTMIN},
+    };
+    for (const auto& c : cases) {
+        PtySession setup({"--config", file_.string(), "password"});
+        ASSERT_TRUE(setup.wait_for(kFirstPrompt)) << setup.output();
+        setup.type("letm");
+        setup.signal(c.signo);
+        EXPECT_EQ(setup.wait_exit(), c.status) << strsignal(c.signo) << ": " << setup.output();
+        EXPECT_TRUE(setup.echo_on()) << strsignal(c.signo);
+        EXPECT_FALSE(std::filesystem::exists(file_));
+    }
 }
 
 TEST_F(SetupOnTerminal, PasswordNeedsATerminal) {
