@@ -95,13 +95,15 @@ wait_window() {
     done
 }
 
-# reference NAME SCRIPT [SCALE]: the simulator's screen after SCRIPT drawn from the font,
-# with the cursor on and off, scaled by SCALE (nearest neighbour): NAME-on.png, NAME-off.png.
+# reference NAME SCRIPT [SCALE | WxH]: the simulator's screen after SCRIPT drawn from the
+# font, with the cursor on and off, scaled by SCALE or stretched to W x H (nearest
+# neighbour): NAME-on.png, NAME-off.png.
 reference() {
-    local name=$1 script=$2 scale=${3:-1} state
+    local name=$1 script=$2 scale=${3:-1} state size=()
+    case $scale in *x*) size=("$scale"); scale=1 ;; esac
     printf '%bscreen\nattrs\n' "$script" | "$ACCESSGATE_SIM" >"$XVFB_WORK/$name.sim" 2>&1
     for state in on off; do
-        "$RENDER_REFERENCE" "$FONT" "$XVFB_WORK/$name-$state.ppm" "cursor-$state" \
+        "$RENDER_REFERENCE" "$FONT" "$XVFB_WORK/$name-$state.ppm" "cursor-$state" "${size[@]}" \
             <"$XVFB_WORK/$name.sim" || fail "no reference picture for $name"
         convert "$XVFB_WORK/$name-$state.ppm" -sample "$(( scale * 100 ))%" "$XVFB_WORK/$name-$state.png"
     done
@@ -111,6 +113,12 @@ reference() {
 screenshot() {
     local x=$1 y=$2 w=$3 h=$4 out=$5
     import -window root -crop "${w}x${h}+${x}+${y}" +repage "$out" 2>/dev/null
+}
+
+# Whether the screen's rectangle X Y W H is black and nothing else.
+all_black() {
+    screenshot "$@" "$XVFB_WORK/band.png"
+    [ "$(convert "$XVFB_WORK/band.png" -unique-colors txt:- | grep -v '^#' | awk '{ print $3 }')" = "#000000" ]
 }
 
 # Number of pixels that differ between two pictures.
@@ -132,5 +140,18 @@ wait_picture() {
         [ "$(date +%s)" -lt "$deadline" ] ||
             fail "$name: the window never showed the reference picture ($on pixels differ with the cursor on, $off off)"
         sleep 0.05
+    done
+}
+
+# wait_blink NAME X Y [SECONDS]: polls screenshots until NAME's picture has been seen with
+# the cursor on and with it off.
+wait_blink() {
+    local name=$1 x=$2 y=$3 deadline=$(( $(date +%s) + ${4:-10} )) w h on=no off=no
+    read -r w h < <(identify -format '%w %h' "$XVFB_WORK/$name-on.png")
+    until [ "$on $off" = "yes yes" ]; do
+        [ "$(date +%s)" -lt "$deadline" ] || fail "$name: the cursor did not blink (on seen: $on, off seen: $off)"
+        screenshot "$x" "$y" "$w" "$h" "$XVFB_WORK/$name-shot.png"
+        [ "$(differing_pixels "$XVFB_WORK/$name-shot.png" "$XVFB_WORK/$name-on.png")" = 0 ] && on=yes
+        [ "$(differing_pixels "$XVFB_WORK/$name-shot.png" "$XVFB_WORK/$name-off.png")" = 0 ] && off=yes
     done
 }

@@ -1,8 +1,10 @@
 // Draws the last screen that accessgate-sim printed (its "screen" and "attrs" output on
 // standard input) as the VGA shows it, from a console font, as a binary PPM of
-// 720 x 400: the tests' picture to compare a screenshot of the real window with.
+// 720 x 400, or stretched to W x H by nearest neighbour (window pixel (x, y) shows dot
+// (x * 720 / W, y * 400 / H)): the tests' picture to compare a screenshot of the real
+// window with.
 //
-//   render_reference FONT OUT.ppm cursor-on|cursor-off < sim-output
+//   render_reference FONT OUT.ppm cursor-on|cursor-off [WxH] < sim-output
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -39,8 +41,12 @@ bool is_hex_row(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: render_reference FONT OUT.ppm cursor-on|cursor-off < sim-output\n";
+    int width = 720;
+    int height = 400;
+    if ((argc != 4 && argc != 5) ||
+        (argc == 5 && std::sscanf(argv[4], "%dx%d", &width, &height) != 2)) {
+        std::cerr << "usage: render_reference FONT OUT.ppm cursor-on|cursor-off [WxH] "
+                     "< sim-output\n";
         return 2;
     }
     const ReferenceFont font = read_reference_font(argv[1]);
@@ -84,10 +90,11 @@ int main(int argc, char** argv) {
     }
     screen.cursor_visible = std::string(argv[3]) == "cursor-on";
     std::ofstream out(argv[2], std::ios::binary);
-    out << "P6\n720 400\n255\n";
-    for (int y = 0; y < 400; ++y) {
-        for (int x = 0; x < 720; ++x) {
-            const ReferenceRgb dot = reference_dot(font, screen, x, y, true, true);
+    out << "P6\n" << width << " " << height << "\n255\n";
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const ReferenceRgb dot =
+                reference_dot(font, screen, x * 720 / width, y * 400 / height, true, true);
             out.put(static_cast<char>(dot.r))
                 .put(static_cast<char>(dot.g))
                 .put(static_cast<char>(dot.b));
