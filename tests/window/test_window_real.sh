@@ -21,9 +21,10 @@ xdotool type --delay 20 wrong12
 xdotool key Return
 wait_picture notice "$x" "$y"
 
-# The close button's request, twice: the window stays and the gate goes on.
+# The close button's request, twice, and Alt+F4: the window stays and the gate goes on.
 "$X11_CLOSE_REQUEST" "$WINDOW_ID"
 "$X11_CLOSE_REQUEST" "$WINDOW_ID"
+xdotool key alt+F4
 xdotool key Escape
 wait_picture notice "$x" "$y"
 kill -0 "$GATE_PID" 2>/dev/null || fail "a close request ended the gate"
