@@ -1,11 +1,14 @@
-# Installation: the programs in bin/, the man pages (version and date filled in from the
-# project, gzipped with -9n as Debian wants them) in share/man/man1 and man5, and the
-# annotated example settings in share/doc/accessgate/. Nothing goes to /etc: a system-wide
+# Installation: the programs in bin/ (the gate itself in libexec/accessgate/), the man
+# pages (version and date filled in from the project, gzipped with -9n as Debian wants
+# them) in share/man/man1 and man5, and the annotated example settings in
+# share/doc/accessgate/. Nothing goes to /etc: a system-wide
 # settings file holds a password hash, which only the administrator can make.
 include(GNUInstallDirs)
 
 install(TARGETS accessgate accessgate-setup accessgate-sim
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The gate itself, which the accessgate command starts.
+install(TARGETS accessgate-gate RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/accessgate)
 
 install(FILES ${CMAKE_SOURCE_DIR}/examples/accessgate.toml.example
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
