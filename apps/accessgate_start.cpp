@@ -18,9 +18,11 @@
 namespace {
 
 // Where the gate is, from this program's folder: installed (bin/ and libexec/), and in
-// a build tree (the gate in a folder beside this program).
+// a build tree (the gate in a folder beside this program); and the installed path for
+// when this program's own path can't be read (no /proc).
 constexpr const char* kGateInstalled = ACCESSGATE_GATE_INSTALLED;
 constexpr const char* kGateBuilt = "libexec/accessgate/accessgate";
+constexpr const char* kGateInstalledPath = ACCESSGATE_GATE_INSTALLED_PATH;
 // The gate's status for a failed start-up.
 constexpr int kStartupFailure = 2;
 
@@ -51,6 +53,10 @@ int main(int /*argc*/, char** argv) {
                 error = errno;
             }
         }
+    }
+    if (length <= 0) {
+        execv(kGateInstalledPath, argv);
+        error = errno;
     }
     fprintf(stderr, "accessgate: cannot start the gate: %s\n", strerror(error));
     return kStartupFailure;

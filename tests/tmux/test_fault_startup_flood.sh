@@ -12,7 +12,7 @@ use_accessgate
 
 STARTS=20
 stopped="$(python3 - "$ACCESSGATE_RUN" "$STARTS" <<'PY'
-import os, pty, select, sys, time
+import fcntl, os, pty, select, struct, sys, termios, time
 
 command, starts = sys.argv[1], int(sys.argv[2])
 
@@ -28,6 +28,8 @@ def read_for(fd, seconds, out):
 def one_start():
     pid, fd = pty.fork()
     if pid == 0:
+        # 25 rows of 80 columns, so that the gate shows its prompt.
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         os.execvpe("bash", ["bash", "--norc", "--noprofile", "-i"],
                    dict(os.environ, PS1="$ ", TERM="xterm-256color"))
     out = bytearray()
