@@ -1,17 +1,52 @@
 #include "console/waiter.h"
 
+#include <algorithm>
+
 #include "console/text_screen.h"
 
 namespace accessgate {
 
+namespace {
+// How far passes may fall behind the host's clock before the backlog is dropped (after
+// a stop, say): the next pass then goes on from the host's time.
+constexpr Periods kMaxPassLag = 4 * kFramePeriods;
+}  // namespace
+
 Waiter::Waiter(Host& host, const TextScreen& screen)
     : host_(host), screen_(screen), last_frame_version_(screen.version()) {}
 
+void Waiter::wait_pass(Periods periods) {
+    const Periods host_now = host_.now();
+    const bool behind = pass_time_ && host_now - *pass_time_ <= kMaxPassLag;
+    const Periods deadline = (behind ? *pass_time_ : host_now) + periods;
+    pass_time_ = deadline;
+    if (deadline <= host_now) {
+        return;  // fell due during the last sleep: runs now, after the ones before it
+    }
+    present_paced(host_now, deadline);
+    // Short passes wake the host once a frame: it sleeps on to the first pass at this
+    // pace that is at least a frame away, and the passes due by then run back to back.
+    // A long pass (a pause) sleeps to its deadline, as any other wait.
+    const bool short_pass = periods > 0 && periods < kFramePeriods;
+    Periods latest = deadline;
+    if (short_pass && host_now + kFramePeriods > deadline) {
+        latest += (host_now + kFramePeriods - deadline + periods - 1) / periods * periods;
+    }
+    while (host_.now() < deadline) {
+        if (short_pass) {
+            host_.sleep_late(deadline, latest);
+        } else {
+            host_.sleep(deadline, WakeOn{});
+        }
+    }
+}
+
 void Waiter::wait_until(const std::function<bool()>& done, Periods deadline, WakeOn wake) {
+    pass_time_.reset();
     if (done && done()) {
         return;
     }
-    present_paced(deadline);
+    present_paced(host_.now(), deadline);
     while (host_.now() < deadline) {
         host_.sleep(deadline, wake);
         if (done && done()) {
@@ -20,8 +55,7 @@ void Waiter::wait_until(const std::function<bool()>& done, Periods deadline, Wak
     }
 }
 
-void Waiter::present_paced(Periods deadline) {
-    const Periods t = host_.now();
+void Waiter::present_paced(Periods t, Periods deadline) {
     const bool frame_due = t - last_frame_at_ >= kFramePeriods;
     const bool long_wait = deadline == kNever || deadline - t > kFramePeriods;
     if ((frame_due || long_wait) && present_now()) {

@@ -5,6 +5,7 @@
 // machine virtual time moves exactly when the program waits.
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "machine/host.h"
 #include "machine/machine_time.h"
@@ -31,6 +32,17 @@ class Waiter {
     void wait_until(const std::function<bool()>& done, Periods deadline, WakeOn wake);
     void wait_until(Periods deadline) { wait_until(nullptr, deadline, WakeOn{}); }
 
+    // One pass of a loop that waits `periods` on the machine clock (a pause, the
+    // pacing of the flood and of the fake crash screen). Each pass's machine time is
+    // `periods` after the one before, as if it had slept to it. Short passes do not wake
+    // the host each: it sleeps about a frame, and the passes that fell due meanwhile run
+    // back to back; their key polls see the keys typed before their machine times and
+    // no later ones. Passes that fall more than a few frames behind drop the backlog.
+    void wait_pass(Periods periods);
+    // The machine time of the statement running now: the current pass's while passes
+    // run behind the host's clock, the host's time otherwise. Key polls look here.
+    Periods machine_now() const { return pass_time_.value_or(host_.now()); }
+
     // Sends a frame now if the screen changed since the last one; whether it did.
     bool present_now();
 
@@ -39,11 +51,15 @@ class Waiter {
     void show_before_clear();
 
   private:
-    void present_paced(Periods deadline);
+    // Presents the screen at machine time `t` if a frame is due or a long wait follows.
+    void present_paced(Periods t, Periods deadline);
 
     Host& host_;
     const TextScreen& screen_;
     Periods last_frame_at_ = -kFramePeriods;
+    // The machine time reached by the last pass, while passes follow one another with
+    // no other wait between them.
+    std::optional<Periods> pass_time_;
     std::uint64_t last_frame_version_;
 };
 

@@ -191,7 +191,7 @@ void GateServices::check_real_error(Here here) {
 
 void GateServices::wait_periods(std::int64_t periods, Here here) {
     enter(here);
-    m_.waiter.wait_until(m_.waiter.now() + periods);
+    m_.waiter.wait_pass(periods);
 }
 
 }  // namespace accessgate

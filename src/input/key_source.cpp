@@ -9,13 +9,13 @@ namespace accessgate {
 
 KeyPress KeySource::next_key() {
     std::optional<KeyPress> key;
-    waiter_.wait_until([&] { return (key = host_.take_key(waiter_.now())).has_value(); }, kNever,
-                       WakeOn{.key = true});
+    waiter_.wait_until([&] { return (key = host_.take_key(waiter_.machine_now())).has_value(); },
+                       kNever, WakeOn{.key = true});
     return *key;
 }
 
 std::optional<KeyPress> KeySource::take() {
-    return host_.take_key(waiter_.now());
+    return host_.take_key(waiter_.machine_now());
 }
 
 Text poll_key(KeySource& keys) {

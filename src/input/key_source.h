@@ -17,7 +17,8 @@ class KeySource {
 
     // Waits until a key is available and takes it. The wait sleeps in the host.
     KeyPress next_key();
-    // Takes the next key if one is waiting.
+    // Takes the next key if one is waiting: one typed before the machine time of the
+    // statement, which may lie behind the host's clock (Waiter::machine_now).
     std::optional<KeyPress> take();
 
   private:
