@@ -293,6 +293,11 @@ void TerminalHost::read_all_input(Periods arrived) {
 }
 
 std::optional<KeyPress> TerminalHost::take_key(Periods at) {
+    if (keys_.empty() && at < input_empty_at_ && !input_ended_) {
+        // A pass run late, from before the keyboard was last seen empty: whatever waits
+        // now arrived after its time. The signals wait for the next sleep.
+        return std::nullopt;
+    }
     handle_signals();
     for (;;) {
         if (!keys_.empty()) {
@@ -400,7 +405,11 @@ void TerminalHost::sleep_late(Periods /*deadline*/, Periods latest) {
         std::max<std::int64_t>(0, clock_.monotonic_ns(latest) - HostClock::monotonic_now_ns());
     const timespec timeout{static_cast<time_t>(timeout_ns / 1'000'000'000),
                            static_cast<long>(timeout_ns % 1'000'000'000)};
-    if (ppoll(fds, 2, &timeout, nullptr) <= 0) {
+    const int ready = ppoll(fds, 2, &timeout, nullptr);
+    if (ready == 0) {
+        input_empty_at_ = clock_.now();  // watched the whole sleep, and nothing came
+    }
+    if (ready <= 0) {
         return;
     }
     if ((fds[0].revents & POLLIN) != 0) {

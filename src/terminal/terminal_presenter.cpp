@@ -290,17 +290,13 @@ int TerminalPresenter::fill_difference(int back_row, Look fill) const {
     return count;
 }
 
-int TerminalPresenter::scroll_fill_background(int k) const {
-    std::array<int, 16> counts{};
-    for (int row = kWindowRows - k + 1; row <= kWindowRows; ++row) {
-        for (int column = 1; column <= kScreenColumns; ++column) {
-            const Look look = model_->looks[index(row, column)];
-            if (is_blank(look)) {
-                ++counts[background_of(look)];
-            }
+void TerminalPresenter::count_blank_backgrounds(int row, std::array<int, 16>& counts) const {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+        const Look look = model_->looks[index(row, column)];
+        if (is_blank(look)) {
+            ++counts[background_of(look)];
         }
     }
-    return static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
 }
 
 void TerminalPresenter::scroll_if_cheaper(std::string& out) {
@@ -317,8 +313,14 @@ void TerminalPresenter::scroll_if_cheaper(std::string& out) {
     int best_k = 0;
     int best_cost = unscrolled;
     int best_background = 0;
+    // A scroll by k rows uncovers the last k rows: they are filled in the background most
+    // of their blank cells have. Counted once per row as k grows.
+    std::array<int, 16> blank_backgrounds{};
     for (int k = 1; k < kWindowRows; ++k) {
-        const int background = scroll_fill_background(k);
+        count_blank_backgrounds(kWindowRows - k + 1, blank_backgrounds);
+        const int background =
+            static_cast<int>(std::max_element(blank_backgrounds.begin(), blank_backgrounds.end()) -
+                             blank_backgrounds.begin());
         const Look fill = erased_look(background);
         int cost = 0;
         for (int row = 1; row <= kWindowRows - k && cost < best_cost; ++row) {

@@ -95,7 +95,8 @@ class TerminalPresenter {
     void scroll_if_cheaper(std::string& out);
     int row_difference(int back_row, int front_row) const;
     int fill_difference(int back_row, Look fill) const;
-    int scroll_fill_background(int k) const;
+    // Adds the backgrounds of the blank cells of `row` of the new screen to `counts`.
+    void count_blank_backgrounds(int row, std::array<int, 16>& counts) const;
     std::string scroll_sequence(int k) const;
     void paint_rows(std::string& out);
     int paint_from(std::string& out, int row, int column);
