@@ -41,7 +41,7 @@ class Waiter {
     void wait_pass(Periods periods);
     // The machine time of the statement running now: the current pass's while passes
     // run behind the host's clock, the host's time otherwise. Key polls look here.
-    Periods machine_now() const { return pass_time_.value_or(host_.now()); }
+    Periods machine_now() const { return pass_time_ ? *pass_time_ : host_.now(); }
 
     // Sends a frame now if the screen changed since the last one; whether it did.
     bool present_now();

@@ -30,6 +30,16 @@ std::string shorter(std::string a, std::string b) {
     return b.size() < a.size() ? b : a;
 }
 
+std::string_view shorter_view(std::string_view a, std::string_view b) {
+    if (a.empty()) {
+        return b;
+    }
+    if (b.empty()) {
+        return a;
+    }
+    return b.size() < a.size() ? b : a;
+}
+
 }  // namespace
 
 CursorMoves::CursorMoves(const TerminalCaps& caps, int rows, int columns)
@@ -75,46 +85,48 @@ std::string CursorMoves::address(int row, int column) const {
     return expand_cap(cursor_address_, row - 1, column - 1);
 }
 
-std::optional<std::string> CursorMoves::vertical(int from_row, int row) const {
+std::optional<std::string_view> CursorMoves::vertical(int from_row, int row) const {
     if (from_row == row) {
-        return std::string();
+        return std::string_view();
     }
     const int n = std::abs(row - from_row);
     if (n >= static_cast<int>(down_.size())) {
         return std::nullopt;
     }
-    std::string best = shorter(row > from_row ? down_[n] : up_[n],
-                               row <= rows_ ? row_address_[row] : std::string());
+    const std::string_view best =
+        shorter_view(row > from_row ? down_[n] : up_[n],
+                     row <= rows_ ? std::string_view(row_address_[row]) : std::string_view());
     if (best.empty()) {
         return std::nullopt;
     }
     return best;
 }
 
-std::optional<std::string> CursorMoves::horizontal(int from_column, int column) const {
+std::optional<std::string_view> CursorMoves::horizontal(int from_column, int column) const {
     if (from_column == column) {
-        return std::string();
+        return std::string_view();
     }
     const int n = std::abs(column - from_column);
     if (n >= static_cast<int>(right_.size())) {
         return std::nullopt;
     }
-    std::string best = shorter(column > from_column ? right_[n] : left_[n],
-                               column <= columns_ ? column_address_[column] : std::string());
+    const std::string_view best = shorter_view(
+        column > from_column ? right_[n] : left_[n],
+        column <= columns_ ? std::string_view(column_address_[column]) : std::string_view());
     if (best.empty()) {
         return std::nullopt;
     }
     return best;
 }
 
-std::optional<std::string> CursorMoves::relative(int from_row, int from_column, int row,
-                                                 int column) const {
+std::optional<CursorMoves::Way> CursorMoves::relative(std::string_view prefix, int from_row,
+                                                      int from_column, int row, int column) const {
     const auto v = vertical(from_row, row);
     const auto h = horizontal(from_column, column);
     if (!v || !h) {
         return std::nullopt;
     }
-    return *v + *h;
+    return Way{prefix, *v, *h};
 }
 
 std::string CursorMoves::move(const TerminalCursor& from, int row, int column,
@@ -122,21 +134,22 @@ std::string CursorMoves::move(const TerminalCursor& from, int row, int column,
     if (from.is_at(row, column)) {
         return {};
     }
-    std::string best = address(row, column);
-    const auto consider = [&](const std::optional<std::string>& option) {
+    const bool in_table = row >= 1 && row <= rows_ && column >= 1 && column <= columns_;
+    const std::string far = in_table ? std::string() : address(row, column);
+    Way best{in_table ? std::string_view(address_[(row - 1) * columns_ + (column - 1)])
+                      : std::string_view(far),
+             {},
+             {}};
+    const auto consider = [&](const std::optional<Way>& option) {
         if (option && option->size() < best.size()) {
             best = *option;
         }
     };
-    const auto from_line_start = [&]() -> std::optional<std::string> {
+    const auto from_line_start = [&]() -> std::optional<Way> {
         if (carriage_return_.empty()) {
             return std::nullopt;
         }
-        const auto rest = relative(from.row, 1, row, column);
-        if (!rest) {
-            return std::nullopt;
-        }
-        return carriage_return_ + *rest;
+        return relative(carriage_return_, from.row, 1, row, column);
     };
     switch (from.kind) {
         case TerminalCursor::Kind::unknown:
@@ -151,13 +164,16 @@ std::string CursorMoves::move(const TerminalCursor& from, int row, int column,
             consider(from_line_start());
             break;
         case TerminalCursor::Kind::at:
-            consider(relative(from.row, from.column, row, column));
+            consider(relative({}, from.row, from.column, row, column));
             if (column < from.column) {
                 consider(from_line_start());
             }
             break;
     }
-    return best;
+    std::string out;
+    out.reserve(best.size());
+    out.append(best.first).append(best.second).append(best.third);
+    return out;
 }
 
 }  // namespace accessgate

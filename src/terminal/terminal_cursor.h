@@ -4,6 +4,7 @@
 // single steps, counted steps, row and column addresses), whichever is shortest.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "terminal/terminal_caps.h"
@@ -36,9 +37,17 @@ class CursorMoves {
     std::string address(int row, int column) const;
 
   private:
-    std::optional<std::string> relative(int from_row, int from_column, int row, int column) const;
-    std::optional<std::string> vertical(int from_row, int row) const;
-    std::optional<std::string> horizontal(int from_column, int column) const;
+    // A way to move, in up to three pieces of the tables; built into a string only
+    // once it is the shortest.
+    struct Way {
+        std::string_view first, second, third;
+        std::size_t size() const { return first.size() + second.size() + third.size(); }
+    };
+    std::optional<Way> relative(std::string_view prefix, int from_row, int from_column, int row,
+                                int column) const;
+    // Empty when the cursor is already there; no value when impossible.
+    std::optional<std::string_view> vertical(int from_row, int row) const;
+    std::optional<std::string_view> horizontal(int from_column, int column) const;
 
     std::string cursor_address_;
     std::string home_;

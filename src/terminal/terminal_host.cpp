@@ -388,12 +388,14 @@ void TerminalHost::sleep(Periods deadline, WakeOn wake) {
 }
 
 void TerminalHost::sleep_late(Periods /*deadline*/, Periods latest) {
-    handle_signals();
+    // A signal waiting ends the sleep at once, so none is read here first.
+    if (resized_ || continued_) {
+        handle_signals();  // what a write took from the signals meanwhile
+    }
     if (bell_pending_) {
         send({});
     }
-    // The keyboard is watched through the sleep so that each key is stamped with the
-    // time it arrived: the passes run after the sleep must not see it before that.
+    // What came while the program ran arrived after the keyboard was last seen empty.
     if (!input_ended_) {
         read_all_input(input_empty_at_);
     }
@@ -416,6 +418,8 @@ void TerminalHost::sleep_late(Periods /*deadline*/, Periods latest) {
         handle_signals();
     }
     if (fds[1].revents != 0) {
+        // Keys are stamped as they wake the sleep: the passes run after it must not see
+        // them before their time.
         read_all_input(clock_.now());
         if (input_ended_) {
             end_program(kTerminalLostStatus);

@@ -114,17 +114,27 @@ PenNeed TerminalPresenter::need_of(Look look) {
 }
 
 std::string TerminalPresenter::frame(const TextScreen& screen) {
-    Model model;
+    // Only the cells that changed since the last frame are looked at again: a look
+    // depends on the cell and on this presenter's fixed choices alone.
+    const bool first = !model_;
+    if (first) {
+        model_.emplace();
+    }
+    Model& model = *model_;
     for (int row = 1; row <= kScreenRows; ++row) {
         for (int column = 1; column <= kScreenColumns; ++column) {
-            model.looks[index(row, column)] = look_of(screen.cell(row, column));
+            const int i = index(row, column);
+            const Cell& cell = screen.cell(row, column);
+            if (first || cell != model_cells_[i]) {
+                model_cells_[i] = cell;
+                model.looks[i] = look_of(cell);
+            }
         }
     }
     model.cursor_row = screen.cursor_row();
     model.cursor_column = screen.cursor_column();
     model.wrap_pending = screen.wrap_pending();
     model.cursor_visible = screen.cursor_visible();
-    model_ = model;
     return render();
 }
 
@@ -314,18 +324,25 @@ void TerminalPresenter::scroll_if_cheaper(std::string& out) {
     int best_cost = unscrolled;
     int best_background = 0;
     // A scroll by k rows uncovers the last k rows: they are filled in the background most
-    // of their blank cells have. Counted once per row as k grows.
+    // of their blank cells have. Counted row by row as far as a k needs it, since most
+    // k fail on the rows they shift already.
     std::array<int, 16> blank_backgrounds{};
+    int counted_rows = 0;
     for (int k = 1; k < kWindowRows; ++k) {
-        count_blank_backgrounds(kWindowRows - k + 1, blank_backgrounds);
-        const int background =
-            static_cast<int>(std::max_element(blank_backgrounds.begin(), blank_backgrounds.end()) -
-                             blank_backgrounds.begin());
-        const Look fill = erased_look(background);
         int cost = 0;
         for (int row = 1; row <= kWindowRows - k && cost < best_cost; ++row) {
             cost += row_difference(row, row + k);
         }
+        if (cost >= best_cost) {
+            continue;
+        }
+        for (; counted_rows < k; ++counted_rows) {
+            count_blank_backgrounds(kWindowRows - counted_rows, blank_backgrounds);
+        }
+        const int background =
+            static_cast<int>(std::max_element(blank_backgrounds.begin(), blank_backgrounds.end()) -
+                             blank_backgrounds.begin());
+        const Look fill = erased_look(background);
         for (int row = kWindowRows - k + 1; row <= kWindowRows && cost < best_cost; ++row) {
             cost += fill_difference(row, fill);
         }

@@ -126,6 +126,7 @@ class TerminalPresenter {
     bool blink_supported_ = false;
 
     std::optional<Model> model_;
+    std::array<Cell, kCells> model_cells_{};  // the cells model_'s looks were made from
     std::array<Look, kCells> front_{};
     bool front_valid_ = false;
     bool touched_ = false;  // anything sent yet
