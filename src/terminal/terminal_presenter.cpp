@@ -8,6 +8,8 @@
 namespace accessgate {
 
 namespace {
+// A typical frame of many scattered changes stays within this many bytes.
+constexpr std::size_t kFrameBytesReserved = 4096;
 
 constexpr int kBlankCode = 32;
 constexpr int kNoBreakSpaceCode = 255;
@@ -205,6 +207,8 @@ std::string TerminalPresenter::render() {
     if (!model_) {
         return out;
     }
+    // Room for a busy frame at once, instead of growing it cell by cell.
+    out.reserve(kFrameBytesReserved);
     if (too_small()) {
         if (!notice_shown_) {
             show_notice(out);

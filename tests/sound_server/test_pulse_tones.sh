@@ -92,6 +92,13 @@ done
 send_text "wrong04"
 send_keys Enter
 wait_for 'BU&>' 40
+# The fake crash screen redraws at most about 60 times a second and wakes once a frame:
+# at most 130 wake-ups in 2 s, with the audio device closed in its silence.
+wait_until audio_closed
+CRASH_BEFORE="$(wakeups)"
+sleep 2  # the measuring window itself
+CRASH_WAKEUPS=$(($(wakeups) - CRASH_BEFORE))
+((CRASH_WAKEUPS <= 130)) || fail "the fake crash screen woke $CRASH_WAKEUPS times in 2 s"
 send_text q
 wait_for "ENTER PASSWORD?" 20
 wait_until audio_closed
@@ -137,4 +144,4 @@ awk -v expected="$EXPECTED" '
         }
         exit bad
     }' "$TMUX_WORK/tones.txt" || fail "the recorded tones are not the program's"
-pass "idle wake-ups in 2 s:$IDLE_REPORT"
+pass "idle wake-ups in 2 s:$IDLE_REPORT; on the fake crash screen: $CRASH_WAKEUPS"
