@@ -114,7 +114,7 @@ void arm_emergency_restore(int output_fd, int tty_fd, const termios& saved,
     emergency_record.tty_fd = tty_fd;
     emergency_record.saved = saved;
     emergency_record.length = std::min(bytes.size(), sizeof emergency_record.bytes);
-    std::memcpy(emergency_record.bytes, bytes.data(), emergency_record.length);
+    std::copy_n(bytes.begin(), emergency_record.length, emergency_record.bytes);
     emergency_record.armed = true;
 }
 

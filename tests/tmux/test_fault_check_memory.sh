@@ -4,6 +4,8 @@
 # highest the gate takes). The check must not pass for a wrong entry: the gate ends
 # through the frame with its own message, status 1 and the terminal restored.
 source "$(dirname "$0")/lib.sh"
+[ -z "${ACCESSGATE_SANITIZED:-}" ] ||
+    { echo "SKIP: a sanitized build's shadow memory leaves no room for an address-space limit"; exit 77; }
 require ps
 HASH_COST=7 use_accessgate
 PROGRAM="$(basename "$ACCESSGATE")"

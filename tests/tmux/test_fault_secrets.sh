@@ -62,6 +62,8 @@ crash() {
 memory() {
     local state="$1" pid entry
     [ "$(id -u)" = 0 ] || { echo "skip: reading another process's memory needs root"; return; }
+    # A sanitized build maps terabytes of shadow memory and holds freed blocks back.
+    [ -z "${ACCESSGATE_SANITIZED:-}" ] || { echo "skip: a sanitized build's memory"; return; }
     tmux_start_session "memory-$state" "$(keep_pane "$(report_after "$ACCESSGATE_RUN")")"
     entry="$(to_state "$state")"
     pid="$(program_pid "$PROGRAM")" || fail "no program process"

@@ -97,10 +97,13 @@ TEST(AudioLive, EveryToneIsTheWavRenderingShiftedAndPromptlyStarted) {
             // The tone and the steps' ringing around it, sample for sample.
             const auto shift =
                 static_cast<std::int64_t>(got[t].first) - static_cast<std::int64_t>(want[t].first);
-            const std::size_t from = want[t].first - gap;
+            // A device opened late holds nothing from before its first request.
+            const auto from = static_cast<std::size_t>(
+                std::max(static_cast<std::int64_t>(want[t].first - gap), -shift));
             double worst = 0;
             for (std::size_t n = from; n <= want[t].last + gap; ++n) {
                 const auto m = static_cast<std::size_t>(static_cast<std::int64_t>(n) + shift);
+                ASSERT_LT(m, played.samples.size()) << device.what << ", tone " << t;
                 worst = std::max(worst, std::abs(played.samples[m] - wav[n]));
             }
             EXPECT_LE(worst, 1.0) << device.what << ", tone " << t;

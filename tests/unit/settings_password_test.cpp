@@ -227,6 +227,9 @@ TEST(PasswordHashWork, EachMethodStopsAtItsBound) {
 
 // Out of memory during a check is no wrong entry: the check says so instead of answering.
 TEST(PasswordHashWorkDeathTest, OutOfMemoryDuringACheckIsItsOwnError) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory leaves no room for an address-space limit";
+#endif
     const std::string hash = hash_password("letmein", 7);  // 64 MiB a check
     EXPECT_EXIT(
         {
