@@ -1,6 +1,7 @@
 // Whole runs of the gate on the simulated machine, checked by their screens, tones
 // and exit statuses.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -236,8 +237,10 @@ TEST(GateScenario, ScriptEndsWhileRunning) {
 // sound written end with it, not minutes of virtual time later.
 TEST(GateScenario, FramesAndSoundEndWithTheScript) {
     const std::filesystem::path folder = std::filesystem::path(::testing::TempDir());
-    const SimOptions options{.frames_file = (folder / "end-frames.txt").string(),
-                             .wav_file = (folder / "end-sound.wav").string()};
+    // The process id in the names: other checkouts' test runs share the folder.
+    const std::string pid = std::to_string(getpid());
+    const SimOptions options{.frames_file = (folder / ("end-frames-" + pid + ".txt")).string(),
+                             .wav_file = (folder / ("end-sound-" + pid + ".wav")).string()};
     // Three wrong entries (three beeps), then 20 seconds at the prompt.
     const SimRun run =
         simulate(std::string(kPreamble) + "idle\n" + wrong_entries(3) + "run 20\n", options);
@@ -261,6 +264,9 @@ TEST(GateScenario, FramesAndSoundEndWithTheScript) {
     }
     EXPECT_GT(last_frame, 0);
     EXPECT_LT(last_frame, periods_from_seconds(seconds) + 1);
+    frames.close();
+    std::filesystem::remove(*options.frames_file);
+    std::filesystem::remove(*options.wav_file);
 }
 
 TEST(GateScenario, IdleTimesOutDuringTheFakeCrashScreen) {

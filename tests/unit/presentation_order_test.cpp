@@ -1,6 +1,7 @@
 // Which frames reach the display, and when: nothing before the program has drawn,
 // and every screen the program drew before a clear shown for a frame.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,12 +27,13 @@ struct Frame {
 };
 
 std::vector<Frame> presented_frames(const std::string& script) {
-    // One file per test: ctest runs the tests of this file side by side.
-    const std::string path =
-        (std::filesystem::path(::testing::TempDir()) /
-         (std::string("presentation-frames-") +
-          ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt"))
-            .string();
+    // One file per test and process: ctest runs the tests of this file side by side, and
+    // other checkouts' test runs share the folder.
+    const std::string path = (std::filesystem::path(::testing::TempDir()) /
+                              (std::string("presentation-frames-") +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                               "-" + std::to_string(getpid()) + ".txt"))
+                                 .string();
     const testing::SimRun run =
         testing::simulate(script, SimOptions{.frames_file = path, .wav_file = std::nullopt});
     EXPECT_EQ(run.runner_status, 0) << run.output;
@@ -48,6 +50,7 @@ std::vector<Frame> presented_frames(const std::string& script) {
         }
         frames.back().rows.push_back(codes);
     }
+    std::filesystem::remove(path);
     return frames;
 }
 

@@ -1,5 +1,6 @@
 // The square wave synthesis of the speaker timeline, measured on its samples.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -69,7 +70,10 @@ std::vector<double> as_doubles(const std::vector<std::int16_t>& s) {
 TEST(SynthWavTest, BeepMeasures) {
     SoundRig rig;
     rig.sound.beep();
-    const auto path = std::filesystem::path(testing::TempDir()) / "accessgate_beep.wav";
+    // The process id in the names: other checkouts' test runs share the folder.
+    const std::string pid = std::to_string(getpid());
+    const auto path =
+        std::filesystem::path(testing::TempDir()) / ("accessgate_beep-" + pid + ".wav");
     write_wav(path, rig.log(), rig.host.now(), SquareSynth::kDefaultVolume);
     const std::vector<double> x = read_wav_samples(path);
     ASSERT_FALSE(x.empty());
@@ -105,7 +109,8 @@ TEST(SynthWavTest, BeepMeasures) {
     // A square wave's fundamental is 4 / pi of its peak.
     EXPECT_NEAR(fit.fundamental_peak, kAmplitude * 4 / std::numbers::pi, kAmplitude * 0.01);
 
-    const auto again = std::filesystem::path(testing::TempDir()) / "accessgate_beep_again.wav";
+    const auto again =
+        std::filesystem::path(testing::TempDir()) / ("accessgate_beep_again-" + pid + ".wav");
     write_wav(again, rig.log(), rig.host.now(), SquareSynth::kDefaultVolume);
     EXPECT_EQ(read_file(path), read_file(again));
     std::filesystem::remove(path);
