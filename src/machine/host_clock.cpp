@@ -4,7 +4,10 @@ namespace accessgate {
 
 namespace {
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
-}
+// Room for the machine's own start between a host's set-up and its first wait: about
+// 3.4 ms, where that start takes well under a millisecond.
+constexpr Periods kStartLead = 2 * kFastTickPeriods;
+}  // namespace
 
 HostClock::HostClock() : epoch_ns_(monotonic_now_ns()) {}
 
@@ -14,8 +17,14 @@ std::int64_t HostClock::monotonic_now_ns() {
     return static_cast<std::int64_t>(ts.tv_sec) * kNsPerSecond + ts.tv_nsec;
 }
 
+void HostClock::start_before_tick_edge() {
+    const __int128 ns =
+        static_cast<__int128>(kClockTickPeriods - kStartLead) * kNsPerSecond / kInputClockHz;
+    epoch_ns_.store(monotonic_now_ns() - static_cast<std::int64_t>(ns), std::memory_order_relaxed);
+}
+
 Periods HostClock::now() const {
-    const __int128 elapsed = monotonic_now_ns() - epoch_ns_;
+    const __int128 elapsed = monotonic_now_ns() - epoch_ns();
     return static_cast<Periods>(elapsed * kInputClockHz / kNsPerSecond);
 }
 
@@ -23,7 +32,7 @@ std::int64_t HostClock::monotonic_ns(Periods t) const {
     // Rounded up, so that a sleep to the deadline never wakes before machine time t.
     const __int128 ns =
         (static_cast<__int128>(t) * kNsPerSecond + kInputClockHz - 1) / kInputClockHz;
-    return epoch_ns_ + static_cast<std::int64_t>(ns);
+    return epoch_ns() + static_cast<std::int64_t>(ns);
 }
 
 timespec HostClock::deadline(Periods t) const {

@@ -4,6 +4,7 @@
 // computed from the epoch never accumulate drift.
 #include <time.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "machine/host.h"
@@ -17,16 +18,23 @@ class HostClock {
     HostClock();
     explicit HostClock(std::int64_t epoch_ns) : epoch_ns_(epoch_ns) {}
 
+    // Starts machine time again a little before a clock-tick edge. The tick count's phase
+    // is arbitrary, as on a PC; a host calls this once it is set up, so that a program
+    // whose first act is to wait for an edge (the speaker's reset) starts at once instead
+    // of waiting out most of a tick. Nothing may hold a machine time from before the call.
+    void start_before_tick_edge();
+
     Periods now() const;
     // The CLOCK_MONOTONIC instant of machine time `t` (for clock_nanosleep TIMER_ABSTIME).
     timespec deadline(Periods t) const;
     std::int64_t monotonic_ns(Periods t) const;
-    std::int64_t epoch_ns() const { return epoch_ns_; }
+    std::int64_t epoch_ns() const { return epoch_ns_.load(std::memory_order_relaxed); }
 
     static std::int64_t monotonic_now_ns();
 
   private:
-    std::int64_t epoch_ns_;
+    // Read by the audio device's thread, which may already run when a host restarts it.
+    std::atomic<std::int64_t> epoch_ns_;
 };
 
 // The date and time of day of the system's clock in the local time zone.

@@ -84,6 +84,7 @@ std::unique_ptr<TerminalHost> TerminalHost::open(const TerminalHostOptions& opti
         [[maybe_unused]] const ssize_t n = write(event_fd, &one, sizeof one);
     });
     host->take_terminal();
+    host->clock_.start_before_tick_edge();
     return host;
 }
 

@@ -71,6 +71,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const WindowHostOptions& options) {
             SDL_PushEvent(&event);
         }
     });
+    host->clock_.start_before_tick_edge();
     return host;
 }
 
