@@ -7,7 +7,7 @@
 
 namespace accessgate {
 
-bool write_fully(int fd, std::string_view bytes) {
+Wrote write_some(int fd, std::string_view& bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n > 0) {
@@ -15,16 +15,23 @@ bool write_fully(int fd, std::string_view bytes) {
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd out{fd, POLLOUT, 0};
-            ::poll(&out, 1, -1);
+            return Wrote::waits;
         } else {
             if (n == 0) {
                 errno = EIO;  // a descriptor that takes nothing would loop for ever
             }
-            return false;
+            return Wrote::gone;
         }
     }
-    return true;
+    return Wrote::all;
+}
+
+bool write_fully(int fd, std::string_view bytes) {
+    return write_waiting(fd, bytes, [fd] {
+        pollfd out{fd, POLLOUT, 0};
+        ::poll(&out, 1, -1);
+        return true;
+    });
 }
 
 }  // namespace accessgate

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <string>
 
+#include "terminal/fd_output.h"
+
 namespace accessgate {
 
 namespace {
@@ -34,25 +36,6 @@ int reopen_non_blocking(int fd) {
     return reopened;
 }
 
-enum class Wrote { all, waits, gone };
-
-// Writes what the descriptor takes now; `bytes` keeps what is left.
-Wrote write_some(int fd, std::string_view& bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            return Wrote::waits;
-        } else {
-            return Wrote::gone;
-        }
-    }
-    return Wrote::all;
-}
-
 bool gone(short revents) {
     return (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
 }
@@ -75,15 +58,7 @@ TerminalOutput::~TerminalOutput() {
 
 bool TerminalOutput::write_all(std::string_view bytes, int wake_fd,
                                const std::function<void()>& on_wake) {
-    for (;;) {
-        switch (write_some(fd_, bytes)) {
-            case Wrote::all:
-                return true;
-            case Wrote::gone:
-                return false;
-            case Wrote::waits:
-                break;
-        }
+    return write_waiting(fd_, bytes, [&] {
         pollfd watch[2] = {{fd_, POLLOUT, 0}, {wake_fd, POLLIN, 0}};
         if (::poll(watch, 2, -1) < 0 && errno != EINTR) {
             return false;
@@ -91,34 +66,20 @@ bool TerminalOutput::write_all(std::string_view bytes, int wake_fd,
         if ((watch[1].revents & POLLIN) != 0) {
             on_wake();
         }
-        if (gone(watch[0].revents)) {
-            return false;
-        }
-    }
+        return !gone(watch[0].revents);
+    });
 }
 
 bool TerminalOutput::write_within(std::string_view bytes, int limit_ms) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limit_ms);
-    for (;;) {
-        switch (write_some(fd_, bytes)) {
-            case Wrote::all:
-                return true;
-            case Wrote::gone:
-                return false;
-            case Wrote::waits:
-                break;
-        }
+    return write_waiting(fd_, bytes, [&] {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
-            return false;
-        }
         pollfd out{fd_, POLLOUT, 0};
-        if (::poll(&out, 1, static_cast<int>(left.count())) <= 0 || gone(out.revents)) {
-            return false;
-        }
-    }
+        return left.count() > 0 && ::poll(&out, 1, static_cast<int>(left.count())) > 0 &&
+               !gone(out.revents);
+    });
 }
 
 }  // namespace accessgate
