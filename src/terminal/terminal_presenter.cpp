@@ -120,7 +120,7 @@ std::string TerminalPresenter::frame(const TextScreen& screen) {
     // depends on the cell and on this presenter's fixed choices alone.
     const bool first = !model_;
     if (first) {
-        model_.emplace();
+        model_.emplace(Model{});
     }
     Model& model = *model_;
     for (int row = 1; row <= kScreenRows; ++row) {
