@@ -23,6 +23,18 @@ EmulatedColour rgb(int r, int g, int b) {
             static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
 }
 
+// What the terminal shows after the presenter's frame of an "A" at row 1, column 1 in
+// the given PC colours.
+TerminalEmulator shown_letter(TerminalPresenter& presenter, int foreground, int background) {
+    TextScreen screen;
+    screen.set_colour(foreground, background);
+    screen.move_cursor(1, 1);
+    screen.put_text(Text("A"));
+    TerminalEmulator terminal;
+    terminal.feed(presenter.frame(screen));
+    return terminal;
+}
+
 TerminalCaps sixteen_colour_caps() {
     TerminalCaps caps = load_terminal_caps("xterm-256color");
     caps.colors = 16;
@@ -57,12 +69,7 @@ TEST(PresenterColours, EachModeShowsThePcColoursAsThePcDoes) {
     for (const Case& c : cases) {
         const ColourMode mode = choose_colour_mode(c.caps.colors, c.colorterm);
         TerminalPresenter presenter(c.caps, mode, TerminalSize{});
-        TerminalEmulator terminal;
-        TextScreen screen;
-        screen.set_colour(c.foreground, c.background);
-        screen.move_cursor(1, 1);
-        screen.put_text(Text("A"));
-        terminal.feed(presenter.frame(screen));
+        const TerminalEmulator terminal = shown_letter(presenter, c.foreground, c.background);
         EXPECT_EQ(terminal.cell(1, 1).foreground, c.want_foreground) << c.name;
         EXPECT_EQ(terminal.cell(1, 1).background, c.want_background) << c.name;
         EXPECT_EQ(terminal.cell(1, 1).bold, c.want_bold) << c.name;
@@ -121,12 +128,7 @@ TEST(PresenterColours, ForcedModesUseStandardSequencesWhereTheEntryFallsShort) {
     };
     for (const Case& c : cases) {
         TerminalPresenter presenter(load_terminal_caps(c.term), c.mode, TerminalSize{});
-        TerminalEmulator terminal;
-        TextScreen screen;
-        screen.set_colour(c.foreground, c.background);
-        screen.move_cursor(1, 1);
-        screen.put_text(Text("A"));
-        terminal.feed(presenter.frame(screen));
+        const TerminalEmulator terminal = shown_letter(presenter, c.foreground, c.background);
         EXPECT_EQ(terminal.cell(1, 1).foreground, c.want_foreground) << c.term;
         EXPECT_EQ(terminal.cell(1, 1).background, c.want_background) << c.term;
         EXPECT_TRUE(terminal.unknown().empty()) << c.term << ": " << terminal.unknown()[0];
