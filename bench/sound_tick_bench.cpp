@@ -7,7 +7,7 @@
 #include "console/text_screen.h"
 #include "console/waiter.h"
 #include "machine/host.h"
-#include "sound/sound.h"
+#include "speaker/sound.h"
 
 namespace accessgate {
 namespace {

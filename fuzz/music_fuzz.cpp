@@ -22,8 +22,8 @@
 #include "fuzz_bytes.h"
 #include "machine/runtime_error.h"
 #include "sim/sim_host.h"
-#include "sound/music_player.h"
-#include "sound/sound.h"
+#include "speaker/music_player.h"
+#include "speaker/sound.h"
 
 namespace {
 

@@ -15,6 +15,14 @@ constexpr Periods kMaxPassLag = 4 * kFramePeriods;
 Waiter::Waiter(Host& host, const TextScreen& screen)
     : host_(host), screen_(screen), last_frame_version_(screen.version()) {}
 
+void Waiter::wait_clock_ticks(int n) {
+    if (n <= 0) {
+        return;
+    }
+    // The count changes only at clock-tick edges, so n changes end at the n-th edge.
+    wait_until((clock_ticks() + n) * kClockTickPeriods);
+}
+
 void Waiter::wait_pass(Periods periods) {
     const Periods host_now = host_.now();
     const bool behind = pass_time_ && host_now - *pass_time_ <= kMaxPassLag;

@@ -26,6 +26,8 @@ class Waiter {
     Periods now() const { return host_.now(); }
     // The clock tick count: advances every 65,536 periods, fast timer or not.
     std::int64_t clock_ticks() const { return clock_ticks_at(now()); }
+    // Returns after the clock tick count has changed n times.
+    void wait_clock_ticks(int n);
 
     // Returns once `done()` holds or the deadline has passed. `wake` says what can
     // make `done()` change.

@@ -2,13 +2,13 @@
 
 #include <string_view>
 
-#include "clock/date_time_text.h"
-#include "clock/floor_and_whole.h"
-#include "clock/number_text.h"
+#include "date_time/date_time_text.h"
 #include "gate/machine.h"
 #include "input/key_source.h"
 #include "input/line_input.h"
 #include "machine/runtime_error.h"
+#include "numbers/floor_and_whole.h"
+#include "numbers/number_text.h"
 
 namespace accessgate {
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <source_location>
 
-#include "clock/real_number.h"
 #include "machine/text.h"
+#include "numbers/real_number.h"
 
 namespace accessgate {
 

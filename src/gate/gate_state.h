@@ -2,8 +2,8 @@
 // The gate's own state: the states of its state machine and its working values.
 #include <cstdint>
 
-#include "clock/real_number.h"
 #include "machine/text.h"
+#include "numbers/real_number.h"
 
 namespace accessgate {
 

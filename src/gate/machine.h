@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "clock/random_sequence.h"
 #include "console/text_screen.h"
 #include "console/waiter.h"
 #include "gate/gate_settings.h"
@@ -12,8 +11,9 @@
 #include "machine/environment_switches.h"
 #include "machine/error_state.h"
 #include "machine/host.h"
-#include "sound/music_player.h"
-#include "sound/sound.h"
+#include "numbers/random_sequence.h"
+#include "speaker/music_player.h"
+#include "speaker/sound.h"
 
 namespace accessgate {
 

@@ -3,12 +3,12 @@
 #include <iostream>
 #include <new>
 
-#include "clock/number_text.h"
-#include "clock/real_number.h"
 #include "gate/gate.h"
 #include "gate/machine.h"
 #include "machine/host_error.h"
 #include "machine/runtime_error.h"
+#include "numbers/number_text.h"
+#include "numbers/real_number.h"
 
 namespace accessgate {
 

@@ -41,7 +41,7 @@ int distance(Rgb a, Rgb b) {
 ColourMode choose_colour_mode(int terminfo_colors, std::string_view colorterm,
                               bool terminfo_direct) {
     if (colorterm == "truecolor" || colorterm == "24bit" || terminfo_direct) {
-        return ColourMode::true_colour;
+        return ColourMode::direct;
     }
     if (terminfo_colors >= 256) {
         return ColourMode::indexed256;
@@ -61,7 +61,7 @@ ColourMode choose_colour_mode(ColourChoice choice, int terminfo_colors, std::str
         case ColourChoice::automatic:
             break;
         case ColourChoice::direct:
-            return ColourMode::true_colour;
+            return ColourMode::direct;
         case ColourChoice::indexed256:
             return ColourMode::indexed256;
         case ColourChoice::ansi16:

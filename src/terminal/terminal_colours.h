@@ -8,7 +8,7 @@
 
 namespace accessgate {
 
-enum class ColourMode { none, ansi8, ansi16, indexed256, true_colour };
+enum class ColourMode { none, ansi8, ansi16, indexed256, direct };
 
 // What the user asked for: the best mode the terminal tells of, or one mode forced.
 enum class ColourChoice { automatic, direct, indexed256, ansi16, ansi8 };

@@ -35,7 +35,7 @@ int colours_needed(ColourMode mode) {
             return 16;
         case ColourMode::ansi8:
             return 8;
-        case ColourMode::true_colour:
+        case ColourMode::direct:
         case ColourMode::none:
             break;
     }
@@ -63,7 +63,7 @@ PenWriter::PenWriter(const TerminalCaps& caps, ColourMode mode) : mode_(mode) {
     // palette entries. A mode the user forced beyond that, and an entry whose setaf takes
     // RGB values, get the standard SGR forms.
     const bool from_terminfo = !caps.direct_colour && caps.colors >= colours_needed(mode_);
-    if (from_terminfo && mode_ != ColourMode::true_colour && mode_ != ColourMode::none &&
+    if (from_terminfo && mode_ != ColourMode::direct && mode_ != ColourMode::none &&
         (caps.set_a_foreground.empty() || caps.set_a_background.empty())) {
         mode_ = ColourMode::none;
     }
@@ -74,7 +74,7 @@ PenWriter::PenWriter(const TerminalCaps& caps, ColourMode mode) : mode_(mode) {
         std::string& fg = foreground_seq_[c];
         std::string& bg = background_seq_[c];
         switch (mode_) {
-            case ColourMode::true_colour:
+            case ColourMode::direct:
                 fg = "\x1b[" + rgb_param(38, vga_rgb(c)) + "m";
                 bg = "\x1b[" + rgb_param(48, vga_rgb(c)) + "m";
                 break;

@@ -1,6 +1,6 @@
 // Music strings on virtual time: what each string queues, its errors, and the
 // foreground wait.
-#include "sound/music_player.h"
+#include "speaker/music_player.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

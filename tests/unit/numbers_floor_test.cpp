@@ -1,4 +1,4 @@
-#include "clock/floor_and_whole.h"
+#include "numbers/floor_and_whole.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "clock/random_sequence.h"
+#include "numbers/random_sequence.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "clock/floor_and_whole.h"
+#include "numbers/floor_and_whole.h"
 
 namespace accessgate {
 namespace {

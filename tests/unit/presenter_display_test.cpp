@@ -53,9 +53,9 @@ TEST(PresenterColours, EachModeShowsThePcColoursAsThePcDoes) {
     const TerminalCaps xterm256 = load_terminal_caps("xterm-256color");
     const TerminalCaps xterm8 = load_terminal_caps("xterm");
     const Case cases[] = {
-        {"true colour brown on blue", xterm256, "truecolor", 6, 1, rgb(0xAA, 0x55, 0x00),
+        {"direct colour brown on blue", xterm256, "truecolor", 6, 1, rgb(0xAA, 0x55, 0x00),
          rgb(0, 0, 0xAA), false},
-        {"true colour light grey on black", xterm256, "24bit", 7, 0, rgb(0xAA, 0xAA, 0xAA),
+        {"direct colour light grey on black", xterm256, "24bit", 7, 0, rgb(0xAA, 0xAA, 0xAA),
          rgb(0, 0, 0), false},
         {"256 brown on blue", xterm256, "", 6, 1, indexed(130), indexed(19), false},
         {"256 light grey on black", xterm256, "", 7, 0, indexed(248), indexed(16), false},
@@ -87,15 +87,15 @@ TEST(PresenterColours, ModeComesFromTheChoiceThenTheTerminal) {
         ColourMode want;
     };
     const Case cases[] = {
-        {ColourChoice::automatic, 256, "truecolor", false, ColourMode::true_colour},
-        {ColourChoice::automatic, 8, "24bit", false, ColourMode::true_colour},
-        {ColourChoice::automatic, 256, "", true, ColourMode::true_colour},  // RGB or Tc
+        {ColourChoice::automatic, 256, "truecolor", false, ColourMode::direct},
+        {ColourChoice::automatic, 8, "24bit", false, ColourMode::direct},
+        {ColourChoice::automatic, 256, "", true, ColourMode::direct},  // RGB or Tc
         {ColourChoice::automatic, 256, "yes", false, ColourMode::indexed256},
         {ColourChoice::automatic, 16, "", false, ColourMode::ansi16},
         {ColourChoice::automatic, 8, "", false, ColourMode::ansi8},
         {ColourChoice::automatic, 0, "", false, ColourMode::none},
         // A forced choice wins over what the terminal says, either way.
-        {ColourChoice::direct, 8, "", false, ColourMode::true_colour},
+        {ColourChoice::direct, 8, "", false, ColourMode::direct},
         {ColourChoice::indexed256, 8, "truecolor", true, ColourMode::indexed256},
         {ColourChoice::ansi16, 256, "", false, ColourMode::ansi16},
         {ColourChoice::ansi8, 256, "truecolor", false, ColourMode::ansi8},
@@ -123,7 +123,7 @@ TEST(PresenterColours, ForcedModesUseStandardSequencesWhereTheEntryFallsShort) {
         {"xterm", ColourMode::ansi16, 12, 3, indexed(9), indexed(6)},
         {"xterm-direct", ColourMode::indexed256, 15, 4, indexed(231), indexed(124)},
         {"xterm-direct", ColourMode::ansi8, 5, 2, indexed(5), indexed(2)},
-        {"xterm-direct", ColourMode::true_colour, 6, 1, rgb(0xAA, 0x55, 0), rgb(0, 0, 0xAA)},
+        {"xterm-direct", ColourMode::direct, 6, 1, rgb(0xAA, 0x55, 0), rgb(0, 0, 0xAA)},
         {"vt100", ColourMode::ansi16, 1, 6, indexed(4), indexed(3)},
     };
     for (const Case& c : cases) {
@@ -146,7 +146,7 @@ TEST(PresenterColours, FullBlocksArePaintedWhereTheBackgroundCanShowTheirColour)
     const Case cases[] = {
         {"256 blue", "xterm-256color", ColourMode::indexed256, 1, true},
         {"256 white", "xterm-256color", ColourMode::indexed256, 15, true},
-        {"direct yellow", "xterm-256color", ColourMode::true_colour, 14, true},
+        {"direct yellow", "xterm-256color", ColourMode::direct, 14, true},
         {"16 light blue", "xterm-256color", ColourMode::ansi16, 9, true},
         {"8 blue", "xterm", ColourMode::ansi8, 1, true},
         // No background 9 among 8 colours: the glyph, bold blue.

@@ -58,7 +58,7 @@ TEST(SoundBeepTest, WhileTheFastTimerRunsStartsAtTheNextFastTick) {
     EXPECT_EQ(rig.sound.mode(), SoundTimerMode::normal_rate);
 }
 
-TEST(SoundWaitClockTicksTest, EndsAtTheNthTickEdge) {
+TEST(WaiterClockTicksTest, EndsAtTheNthTickEdge) {
     struct Case {
         Periods from;
         int n;
@@ -69,7 +69,7 @@ TEST(SoundWaitClockTicksTest, EndsAtTheNthTickEdge) {
           Case{5 * kClock + 7, 3, 8 * kClock}, Case{100, 0, 100}}) {
         SoundRig rig;
         rig.run_until(c.from);
-        rig.sound.wait_clock_ticks(c.n);
+        rig.waiter.wait_clock_ticks(c.n);
         EXPECT_EQ(rig.host.now(), c.until) << "from " << c.from << ", n " << c.n;
         EXPECT_TRUE(rig.log().empty());
     }

@@ -407,7 +407,7 @@ namespace accessgate::testing {
 
 EmulatedColour expected_colour(ColourMode mode, int pc) {
     switch (mode) {
-        case ColourMode::true_colour: {
+        case ColourMode::direct: {
             const Rgb rgb = vga_rgb(pc);
             return {EmulatedColour::Kind::rgb, 0, rgb.r, rgb.g, rgb.b};
         }

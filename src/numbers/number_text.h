@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <string>
 
-#include "clock/real_number.h"
 #include "machine/text.h"
+#include "numbers/real_number.h"
 
 namespace accessgate {
 

@@ -1,8 +1,8 @@
-#include "sound/music_player.h"
+#include "speaker/music_player.h"
 
 #include "console/waiter.h"
 #include "machine/runtime_error.h"
-#include "sound/sound.h"
+#include "speaker/sound.h"
 
 namespace accessgate {
 

@@ -1,4 +1,4 @@
-#include "clock/date_time_text.h"
+#include "date_time/date_time_text.h"
 
 #include <algorithm>
 #include <string>

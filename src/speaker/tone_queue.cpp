@@ -1,4 +1,4 @@
-#include "sound/tone_queue.h"
+#include "speaker/tone_queue.h"
 
 #include <new>
 

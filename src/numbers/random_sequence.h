@@ -4,7 +4,7 @@
 // draws the same sequence; nothing reseeds it but a negative argument.
 #include <cstdint>
 
-#include "clock/real_number.h"
+#include "numbers/real_number.h"
 
 namespace accessgate {
 

@@ -1,4 +1,4 @@
-#include "clock/random_sequence.h"
+#include "numbers/random_sequence.h"
 
 #include <bit>
 

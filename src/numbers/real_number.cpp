@@ -1,4 +1,4 @@
-#include "clock/real_number.h"
+#include "numbers/real_number.h"
 
 #include <cfenv>
 #include <cmath>

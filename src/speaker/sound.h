@@ -1,7 +1,6 @@
 #pragma once
 // The PC speaker driven by the clock interrupt: a queue of tones that the clock
-// side plays at 32 times the normal clock rate, the beep, and the waits on the
-// clock tick count.
+// side plays at 32 times the normal clock rate, the beep, and the timer modes.
 //
 // Hardware facts modelled: the interval timer's input clock runs at 1,193,182 Hz;
 // channel 0 reloaded with 2048 ticks 582.6 times a second (the fast rate), with
@@ -16,7 +15,7 @@
 
 #include "machine/host.h"
 #include "machine/machine_time.h"
-#include "sound/tone_queue.h"
+#include "speaker/tone_queue.h"
 
 namespace accessgate {
 
@@ -43,8 +42,6 @@ class Sound : public ClockSide {
     // Divisor 1492 for 144 fast ticks, then 8 clock ticks of waiting. Error 7 when
     // the queue storage cannot be obtained.
     void beep();
-    // Returns after the clock tick count has changed n times.
-    void wait_clock_ticks(int n);
     // No entry waiting, none of a long sound left, at most 10 fast ticks of the
     // current part to go.
     bool foreground_done() const;
@@ -63,13 +60,13 @@ class Sound : public ClockSide {
     void fast_tick(Periods at) override;
 
   private:
-    // Clock side (sound_player.cpp); called with the mutex held.
+    // Clock side; called with the mutex held.
     void sound_tick(Periods at);
     void next_step(Periods at);
     void account_lost_ticks(std::int64_t lost, Periods at);
     void set_pitch(Periods at, std::uint16_t divisor, std::uint32_t tone_fast_ticks = 0);
 
-    // Timer modes (sound_timer.cpp).
+    // Timer modes.
     // Waits (without the mutex) until the clock tick count changes; returns the edge.
     Periods wait_for_tick_edge();
     // Called with the mutex held, right after the tick edge `edge`.

@@ -2,7 +2,7 @@
 // Floor of a real, and the conversion of a real to a 16-bit whole number.
 #include <cstdint>
 
-#include "clock/real_number.h"
+#include "numbers/real_number.h"
 
 namespace accessgate {
 
