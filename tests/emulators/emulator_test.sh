@@ -42,9 +42,24 @@ WORK="$(mktemp -d "${TMPDIR:-/tmp}/accessgate-emulator.XXXXXX")"
 XVFB_PID=""
 EMULATOR_PID=""
 TMUX_SOCKET="accessgate-emulator-$$"
+SCREEN_SESSION="accessgate-emulator-$$"
+# Ends the emulator. Under dbus-run-session the emulator is its child: ending the child
+# lets dbus-run-session end its bus, which it does not do when it is ended itself.
+end_emulator() {
+    local child
+    if [ "$CASE" = xfce4-terminal ]; then
+        for child in $(pgrep -P "$EMULATOR_PID"); do
+            kill "$child" 2>/dev/null
+        done
+    else
+        kill "$EMULATOR_PID" 2>/dev/null
+    fi
+}
 cleanup() {
-    [ -n "$EMULATOR_PID" ] && kill "$EMULATOR_PID" 2>/dev/null
+    [ -n "$EMULATOR_PID" ] && end_emulator
     command -v tmux >/dev/null && tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null
+    # A screen whose terminal went away detaches and lives on; it is told to quit.
+    [ "$CASE" = screen ] && screen -S "$SCREEN_SESSION" -X quit >/dev/null 2>&1
     [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
     [ -n "$EMULATOR_PID" ] && wait "$EMULATOR_PID" 2>/dev/null
     [ -n "$XVFB_PID" ] && wait "$XVFB_PID" 2>/dev/null
@@ -54,8 +69,9 @@ trap cleanup EXIT
 
 # A home of its own: no user's settings of the emulators come in.
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/run"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$HOME/.mlterm"
-chmod 700 "$XDG_RUNTIME_DIR"
+export SCREENDIR="$WORK/screens"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$HOME/.mlterm" "$SCREENDIR"
+chmod 700 "$XDG_RUNTIME_DIR" "$SCREENDIR"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset COLORTERM TERM_PROGRAM TMUX STY
 
@@ -141,8 +157,9 @@ case "$CASE" in
         ;;
     xfce4-terminal)
         require xfce4-terminal dbus-run-session
-        # VTE says COLORTERM=truecolor itself.
-        dbus-run-session -- xfce4-terminal --disable-server --geometry 80x25 \
+        # VTE says COLORTERM=truecolor itself. No accessibility bus: GTK would start
+        # one (at-spi-bus-launcher and a bus of its own) that outlives the session bus.
+        NO_AT_BRIDGE=1 dbus-run-session -- xfce4-terminal --disable-server --geometry 80x25 \
             --font "$FONT 12" --hide-menubar --hide-scrollbar --hide-toolbar \
             -x sh -c "$GATE" >"$WORK/emulator.log" 2>&1 &
         EMULATOR_PID=$!
@@ -164,7 +181,8 @@ case "$CASE" in
     screen)
         require screen
         printf '%s\n' 'startup_message off' 'term screen-256color' >"$WORK/screenrc"
-        xterm_running "exec screen -U -c $WORK/screenrc sh -c '$GATE'" xterm-256color
+        xterm_running "exec screen -U -S $SCREEN_SESSION -c $WORK/screenrc sh -c '$GATE'" \
+            xterm-256color
         ;;
     *)
         echo "emulator_test.sh: unknown case $CASE" >&2
