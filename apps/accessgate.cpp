@@ -12,15 +12,15 @@
 
 #include "gate/machine.h"
 #include "machine/environment_switches.h"
-#include "machine/host_error.h"
+#include "os/core_dumps.h"
+#include "os/host_error.h"
+#include "os/signals.h"
 #include "program/gate_command_line.h"
 #include "program/host_choice.h"
 #include "program/program.h"
 #include "settings/settings.h"
-#include "terminal/core_dumps.h"
 #include "terminal/terminal_claim.h"
 #include "terminal/terminal_host.h"
-#include "terminal/tty_signals.h"
 #include "window/window_host.h"
 
 namespace {

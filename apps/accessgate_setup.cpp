@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "os/core_dumps.h"
+#include "os/signals.h"
 #include "settings/settings_setup.h"
-#include "terminal/core_dumps.h"
-#include "terminal/tty_signals.h"
 
 int main(int argc, char** argv) {
     using namespace accessgate;

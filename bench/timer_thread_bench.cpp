@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "audio/fast_timer_thread.h"
-#include "machine/host_clock.h"
+#include "os/host_clock.h"
 
 namespace accessgate {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "audio/wav_writer.h"
 #include "machine/host.h"
-#include "machine/host_clock.h"
+#include "os/host_clock.h"
 
 namespace accessgate {
 

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "machine/host.h"
-#include "machine/host_clock.h"
+#include "os/host_clock.h"
 
 namespace accessgate {
 

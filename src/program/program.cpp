@@ -5,10 +5,10 @@
 
 #include "gate/gate.h"
 #include "gate/machine.h"
-#include "machine/host_error.h"
 #include "machine/runtime_error.h"
 #include "numbers/number_text.h"
 #include "numbers/real_number.h"
+#include "os/host_error.h"
 
 namespace accessgate {
 

@@ -16,8 +16,8 @@
 #include <utility>
 
 #include "console/cp437.h"
-#include "machine/host_error.h"
 #include "machine/stack_wipe.h"
+#include "os/host_error.h"
 #include "settings/hash_form.h"
 
 namespace accessgate {

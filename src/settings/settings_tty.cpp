@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <string.h>
-#include <sys/signalfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,9 +11,10 @@
 #include <cerrno>
 #include <system_error>
 
+#include "os/fd_output.h"
+#include "os/signal_fd.h"
+#include "os/signals.h"
 #include "settings/settings.h"
-#include "terminal/fd_output.h"
-#include "terminal/tty_signals.h"
 
 namespace accessgate {
 namespace {
@@ -64,43 +64,31 @@ class EchoOff {
     termios saved_{};
 };
 
-// The stop signals held back and delivered through a descriptor while it lives, so that
-// Ctrl-C ends the reading (and restores the terminal) instead of the process.
+sigset_t prompt_signals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP}) {
+        sigaddset(&signals, sig);
+    }
+    return signals;
+}
+
+// The ending and stop signals held back and delivered through a descriptor while it
+// lives, so that Ctrl-C ends the reading (and restores the terminal) instead of the
+// process.
 class SignalsAsDescriptor {
   public:
-    SignalsAsDescriptor() {
-        sigemptyset(&caught_);
-        for (const int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP}) {
-            sigaddset(&caught_, sig);
-        }
-        if (::pthread_sigmask(SIG_BLOCK, &caught_, &saved_) != 0) {
-            throw_errno("cannot block signals");
-        }
-        fd_ = ::signalfd(-1, &caught_, SFD_CLOEXEC | SFD_NONBLOCK);
-        if (fd_ < 0) {
-            const int error = errno;
-            ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
-            errno = error;
-            throw_errno("cannot watch signals");
-        }
-    }
-    ~SignalsAsDescriptor() {
-        // Take what arrived, so that unblocking does not deliver it after all.
-        signalfd_siginfo info{};
-        while (::read(fd_, &info, sizeof info) == sizeof info) {
-        }
-        ::close(fd_);
-        ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
-    }
+    SignalsAsDescriptor() : blocked_(prompt_signals()), signals_(prompt_signals()) {}
+    // What arrived is taken, so that unblocking does not deliver it after all.
+    ~SignalsAsDescriptor() { signals_.discard_pending(); }
     SignalsAsDescriptor(const SignalsAsDescriptor&) = delete;
     SignalsAsDescriptor& operator=(const SignalsAsDescriptor&) = delete;
 
-    int fd() const { return fd_; }
+    int fd() const { return signals_.fd(); }
 
   private:
-    sigset_t caught_{};
-    sigset_t saved_{};
-    int fd_ = -1;
+    BlockedSignals blocked_;  // first in, last out: the mask outlives the descriptor
+    SignalFd signals_;
 };
 
 // A line buffer that is wiped when it goes.

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "os/fd_output.h"
 #include "settings/descriptor.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
-#include "terminal/fd_output.h"
 
 // Root may run accessgate-setup on a path through folders that other users can change.
 // So nothing here acts on a path twice: every folder is opened relative to the one

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "machine/host_error.h"
-#include "terminal/tty_signals.h"
+#include "os/host_error.h"
+#include "os/signals.h"
 
 namespace accessgate {
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -14,7 +13,8 @@
 
 #include "audio/audio_output.h"
 #include "audio/fast_timer_thread.h"
-#include "machine/quiet_stderr.h"
+#include "os/quiet_stderr.h"
+#include "os/signals.h"
 
 namespace accessgate {
 
@@ -77,12 +77,9 @@ std::unique_ptr<TerminalHost> TerminalHost::open(const TerminalHostOptions& opti
         (options.speaker == Speaker::automatic && !host->audio_)) {
         host->bell_ = Bell::on_tone;
     }
-    const int event_fd = host->tick_event_fd_;
-    host->timer_ = std::make_unique<FastTimerThread>(host->clock_, [event_fd] {
-        const std::uint64_t one = 1;
-        // A full counter still wakes the sleeper; nothing to do about a failure.
-        [[maybe_unused]] const ssize_t n = write(event_fd, &one, sizeof one);
-    });
+    const EventFd& tick_event = host->tick_event_;
+    host->timer_ =
+        std::make_unique<FastTimerThread>(host->clock_, [&tick_event] { tick_event.raise(); });
     host->take_terminal();
     host->clock_.start_before_tick_edge();
     return host;
@@ -91,10 +88,6 @@ std::unique_ptr<TerminalHost> TerminalHost::open(const TerminalHostOptions& opti
 TerminalHost::TerminalHost(const TerminalCaps& caps, ColourMode mode, TerminalSize size,
                            TtyMode tty, const std::vector<KeySequence>& keys)
     : caps_(caps), presenter_(caps, mode, size), tty_(tty), output_(kOutputFd), decoder_(keys) {
-    tick_event_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (tick_event_fd_ < 0) {
-        throw HostError(std::string("cannot create the timer's event: ") + std::strerror(errno));
-    }
     decoder_time_ns_ = HostClock::monotonic_now_ns();
 }
 
@@ -104,7 +97,6 @@ TerminalHost::~TerminalHost() {
         audio_->close();
     }
     restore();
-    close(tick_event_fd_);
 }
 
 void TerminalHost::take_terminal() {
@@ -322,11 +314,6 @@ std::optional<KeyPress> TerminalHost::take_key(Periods at) {
     }
 }
 
-void TerminalHost::drain_tick_events() {
-    std::uint64_t count = 0;
-    [[maybe_unused]] const ssize_t n = read(tick_event_fd_, &count, sizeof count);
-}
-
 void TerminalHost::sleep(Periods deadline, WakeOn wake) {
     handle_signals();
     if (bell_pending_) {
@@ -347,7 +334,7 @@ void TerminalHost::sleep(Periods deadline, WakeOn wake) {
     fds[key_slot] = {kInputFd, static_cast<short>(wake.key ? POLLIN : 0), 0};
     const nfds_t tick_slot = wake.tick ? count++ : 0;
     if (wake.tick) {
-        fds[tick_slot] = {tick_event_fd_, POLLIN, 0};
+        fds[tick_slot] = {tick_event_.fd(), POLLIN, 0};
     }
 
     std::int64_t timeout_ns = -1;
@@ -373,7 +360,7 @@ void TerminalHost::sleep(Periods deadline, WakeOn wake) {
         return;
     }
     if (wake.tick && (fds[tick_slot].revents & POLLIN) != 0) {
-        drain_tick_events();
+        tick_event_.clear();
     }
     if ((fds[0].revents & POLLIN) != 0) {
         handle_signals();

@@ -13,14 +13,15 @@
 #include <string>
 
 #include "machine/host.h"
-#include "machine/host_clock.h"
-#include "machine/host_error.h"
+#include "os/event_fd.h"
+#include "os/host_clock.h"
+#include "os/host_error.h"
+#include "os/signal_fd.h"
 #include "terminal/key_decoder.h"
 #include "terminal/terminal_claim.h"
 #include "terminal/terminal_output.h"
 #include "terminal/terminal_presenter.h"
 #include "terminal/tty_mode.h"
-#include "terminal/tty_signals.h"
 
 namespace accessgate {
 
@@ -97,7 +98,6 @@ class TerminalHost : public Host {
     // Reads one byte of the keyboard if one waits, stamping what it completes `arrived`.
     Read read_byte(Periods arrived);
     void read_all_input(Periods arrived);
-    void drain_tick_events();
     TerminalSize measure() const;
 
     HostClock clock_;
@@ -111,8 +111,8 @@ class TerminalHost : public Host {
     // after that.
     Periods input_empty_at_ = 0;
     SignalFd signals_;
-    int tick_event_fd_ = -1;
-    std::int64_t decoder_time_ns_ = 0;  // how far the decoder has been told about time
+    EventFd tick_event_{"the timer's event"};  // raised after each fast tick
+    std::int64_t decoder_time_ns_ = 0;         // how far the decoder has been told about time
     bool input_ended_ = false;
     bool resized_ = false;
     bool continued_ = false;

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <string>
 
-#include "terminal/fd_output.h"
+#include "os/fd_output.h"
 
 namespace accessgate {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "machine/host_error.h"
+#include "os/host_error.h"
 
 namespace accessgate {
 

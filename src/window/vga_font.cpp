@@ -3,7 +3,7 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "machine/host_error.h"
+#include "os/host_error.h"
 #include "window/psf_font.h"
 
 namespace accessgate {

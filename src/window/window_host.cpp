@@ -11,8 +11,9 @@
 
 #include "audio/audio_output.h"
 #include "audio/fast_timer_thread.h"
-#include "machine/host_error.h"
-#include "machine/quiet_stderr.h"
+#include "os/host_error.h"
+#include "os/quiet_stderr.h"
+#include "os/signal_thread.h"
 #include "window/vga_palette.h"
 
 namespace accessgate {
@@ -60,7 +61,13 @@ std::unique_ptr<WindowHost> WindowHost::open(const WindowHostOptions& options) {
         const QuietStandardError quiet;
         host->audio_ = AudioOutput::open(host->clock_, options.volume);
     }
-    host->signals_ = std::make_unique<SignalRelay>(host->signal_event_);
+    const Uint32 signal_event = host->signal_event_;
+    host->signals_ = std::make_unique<SignalThread>([signal_event](int signo) {
+        SDL_Event event{};
+        event.type = signal_event;
+        event.user.code = signo;
+        SDL_PushEvent(&event);
+    });
     WindowHost* self = host.get();
     host->timer_ = std::make_unique<FastTimerThread>(host->clock_, [self] {
         // One tick event in the queue at a time: the sleeper only needs to know that

@@ -19,10 +19,9 @@
 #include <optional>
 
 #include "machine/host.h"
-#include "machine/host_clock.h"
+#include "os/host_clock.h"
 #include "window/pc_keyboard.h"
 #include "window/picture_layout.h"
-#include "window/signal_relay.h"
 #include "window/vga_font.h"
 #include "window/vga_frame.h"
 
@@ -30,6 +29,7 @@ namespace accessgate {
 
 class AudioOutput;
 class FastTimerThread;
+class SignalThread;
 
 struct WindowHostOptions {
     bool fullscreen = false;
@@ -115,7 +115,8 @@ class WindowHost : public Host {
     std::atomic<bool> tick_posted_{false};
     bool tick_seen_ = false;
     bool closed_ = false;
-    std::unique_ptr<SignalRelay> signals_;
+    // Posts each signal as an event of type signal_event_.
+    std::unique_ptr<SignalThread> signals_;
     // The timer thread calls speaker(), which may use audio_: the timer goes first.
     std::unique_ptr<AudioOutput> audio_;
     std::unique_ptr<FastTimerThread> timer_;

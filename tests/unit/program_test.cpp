@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gate/machine.h"
-#include "machine/host_error.h"
+#include "os/host_error.h"
 #include "settings/password_hash.h"
 #include "sim/sim_host.h"
 #include "sim_run.h"

@@ -13,7 +13,7 @@
 
 #include "console/cp437.h"
 #include "input/line_input.h"
-#include "machine/host_error.h"
+#include "os/host_error.h"
 #include "settings/hash_form.h"
 #include "settings/settings.h"
 #include "settings_test_support.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "os/signals.h"
 #include "terminal/tty_mode.h"
-#include "terminal/tty_signals.h"
 
 namespace accessgate {
 namespace {

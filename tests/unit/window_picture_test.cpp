@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "machine/host_error.h"
+#include "os/host_error.h"
 #include "window/picture_layout.h"
 #include "window/psf_font.h"
 #include "window/vga_blink.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "terminal/tty_signals.h"
+#include "os/signals.h"
 #include "window/vga_font.h"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-#include "terminal/fd_output.h"
+#include "os/fd_output.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 #pragma once
-// Signals on the real terminal. The ones the host handles (ending requests, window
+// The process's signals. The ones the host handles (ending requests, window
 // size changes, continue) are blocked in every thread and read through a signalfd, so
 // they arrive as data in the host's one poll. The stop signals from the keyboard and
 // from background terminal use are ignored for the whole run: nothing but SIGSTOP can
@@ -8,7 +8,6 @@
 #include <signal.h>
 #include <termios.h>
 
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -41,21 +40,17 @@ void arm_emergency_restore(int output_fd, int tty_fd, const termios& saved, std:
 // The terminal is back in order: a fatal signal from now on restores nothing.
 void disarm_emergency_restore();
 
-// A non-blocking signalfd for the host's signals.
-class SignalFd {
+// The signals in `signals` blocked in the calling thread while it lives; the old mask
+// comes back at its end. Throws HostError when the kernel refuses.
+class BlockedSignals {
   public:
-    // Throws HostError when the kernel refuses.
-    SignalFd();
-    ~SignalFd();
-    SignalFd(const SignalFd&) = delete;
-    SignalFd& operator=(const SignalFd&) = delete;
-
-    int fd() const { return fd_; }
-    // The next pending signal, without waiting.
-    std::optional<int> take() const;
+    explicit BlockedSignals(const sigset_t& signals);
+    ~BlockedSignals();
+    BlockedSignals(const BlockedSignals&) = delete;
+    BlockedSignals& operator=(const BlockedSignals&) = delete;
 
   private:
-    int fd_;
+    sigset_t saved_{};
 };
 
 }  // namespace accessgate

@@ -1,6 +1,5 @@
-#include "terminal/tty_signals.h"
+#include "os/signals.h"
 
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "machine/host_error.h"
+#include "os/host_error.h"
 
 namespace accessgate {
 
@@ -122,30 +121,15 @@ void disarm_emergency_restore() {
     emergency_record.armed = false;
 }
 
-SignalFd::SignalFd() {
-    const sigset_t set = host_signal_set();
-    fd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-    if (fd_ < 0) {
-        throw HostError(std::string("cannot read signals: ") + std::strerror(errno));
+BlockedSignals::BlockedSignals(const sigset_t& signals) {
+    const int error = pthread_sigmask(SIG_BLOCK, &signals, &saved_);
+    if (error != 0) {
+        throw HostError(std::string("cannot block signals: ") + std::strerror(error));
     }
 }
 
-SignalFd::~SignalFd() {
-    close(fd_);
-}
-
-std::optional<int> SignalFd::take() const {
-    signalfd_siginfo info{};
-    for (;;) {
-        const ssize_t n = read(fd_, &info, sizeof info);
-        if (n == static_cast<ssize_t>(sizeof info)) {
-            return static_cast<int>(info.ssi_signo);
-        }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        return std::nullopt;
-    }
+BlockedSignals::~BlockedSignals() {
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
 }
 
 }  // namespace accessgate

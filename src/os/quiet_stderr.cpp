@@ -1,4 +1,4 @@
-#include "machine/quiet_stderr.h"
+#include "os/quiet_stderr.h"
 
 #include <fcntl.h>
 #include <unistd.h>

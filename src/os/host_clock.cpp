@@ -1,4 +1,4 @@
-#include "machine/host_clock.h"
+#include "os/host_clock.h"
 
 namespace accessgate {
 
