@@ -15,6 +15,7 @@
 #include "os/core_dumps.h"
 #include "os/host_error.h"
 #include "os/signals.h"
+#include "password/password_verifier.h"
 #include "program/gate_command_line.h"
 #include "program/host_choice.h"
 #include "program/program.h"

@@ -6,7 +6,7 @@
 
 #include "os/core_dumps.h"
 #include "os/signals.h"
-#include "settings/settings_setup.h"
+#include "setup/setup.h"
 
 int main(int argc, char** argv) {
     using namespace accessgate;

@@ -12,7 +12,10 @@
 #include <string>
 
 #include "machine/text.h"
-#include "settings/password_hash.h"
+#include "password/hash_limits.h"
+#include "password/hash_password.h"
+#include "password/hash_problem.h"
+#include "password/password_verifier.h"
 
 namespace accessgate {
 namespace {

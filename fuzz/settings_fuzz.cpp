@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz_bytes.h"
-#include "settings/password_hash.h"
+#include "password/hash_problem.h"
 #include "settings/settings.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "password/hash_problem.h"
 #include "settings/settings_exit_key.h"
 
 // Parsing and checking the settings' TOML text; the file itself is read in

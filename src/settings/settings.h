@@ -24,8 +24,6 @@
 #include <string_view>
 
 #include "machine/text.h"
-#include "settings/password_hash.h"
-#include "settings/password_rules.h"
 
 namespace accessgate {
 

@@ -12,7 +12,8 @@
 #include "gate/gate.h"
 #include "gate/machine.h"
 #include "input/key_source.h"
-#include "settings/password_hash.h"
+#include "password/hash_password.h"
+#include "password/password_verifier.h"
 #include "sim/sim_host.h"
 
 namespace accessgate {

@@ -1,5 +1,7 @@
 // The run-time frame: error reports, exit statuses and the end of the program.
 #include "program/program.h"
+#include "password/hash_password.h"
+#include "password/password_verifier.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,6 @@
 
 #include "gate/machine.h"
 #include "os/host_error.h"
-#include "settings/password_hash.h"
 #include "sim/sim_host.h"
 #include "sim_run.h"
 

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "password/hash_problem.h"
+#include "password/password_verifier.h"
 #include "settings/settings.h"
 #include "settings_test_support.h"
 

@@ -14,7 +14,13 @@
 #include "console/cp437.h"
 #include "input/line_input.h"
 #include "os/host_error.h"
-#include "settings/hash_form.h"
+#include "password/hash_form.h"
+#include "password/hash_limits.h"
+#include "password/hash_password.h"
+#include "password/hash_problem.h"
+#include "password/password_rules.h"
+#include "password/password_verifier.h"
+#include "password/secret_bytes.h"
 #include "settings/settings.h"
 #include "settings_test_support.h"
 
@@ -262,6 +268,37 @@ TEST(HashPassword, ConstantTimeComparisonIsExact) {
     EXPECT_FALSE(equal_in_constant_time("abcd", "abc"));
     EXPECT_FALSE(equal_in_constant_time(std::string_view("ab\0", 3), "ab"));
     EXPECT_TRUE(equal_in_constant_time("", ""));
+}
+
+// A line as long as the line editor delivers is hashed; a longer one is refused, not cut.
+TEST(HashPassword, TakesTheLongestLineAndNoMore) {
+    const std::string longest(255, 'a');
+    EXPECT_EQ(hash_password(longest, kCheapestYescryptCost).substr(0, 3), "$y$");
+    try {
+        hash_password(longest + "a", kCheapestYescryptCost);
+        ADD_FAILURE() << "a password of 256 characters was hashed";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "a password is at most 255 characters long");
+    }
+}
+
+TEST(SecretBytes, TakesASecretAndKeepsToItsRoom) {
+    std::string source = "letmein";
+    source.reserve(100);
+    const SecretBytes taken = SecretBytes::taking(source);
+    EXPECT_EQ(taken.view(), "letmein");
+    EXPECT_STREQ(taken.c_str(), "letmein");
+    EXPECT_TRUE(source.empty());
+
+    SecretBytes room(4);
+    room.append("abc");
+    EXPECT_THROW(room.append("de"), std::length_error);
+    EXPECT_THROW(room.grow(2), std::length_error);
+    room.append("d");
+    EXPECT_EQ(room.view(), "abcd");
+    EXPECT_EQ(room.free_size(), 0u);
+    SecretBytes moved = std::move(room);
+    EXPECT_EQ(moved.view(), "abcd");
 }
 
 TEST(PasswordRules, Problems) {

@@ -10,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "settings/password_hash.h"
+#include "password/hash_limits.h"
+#include "password/hash_password.h"
 
 namespace accessgate::settings_testing {
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "password/password_verifier.h"
 #include "settings/settings.h"
 #include "settings_test_support.h"
 

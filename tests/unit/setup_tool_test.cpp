@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "password/hash_limits.h"
+#include "password/password_verifier.h"
 #include "settings/settings.h"
-#include "settings/settings_setup.h"
-#include "settings/settings_writer.h"
 #include "settings_test_support.h"
+#include "setup/settings_writer.h"
+#include "setup/setup.h"
 #include "version.h"
 
 namespace accessgate {

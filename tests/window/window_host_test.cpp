@@ -13,6 +13,7 @@
 #include "../unit/sim_run.h"
 #include "console/text_screen.h"
 #include "gate/machine.h"
+#include "password/password_verifier.h"
 #include "program/program.h"
 #include "psf_reference.h"
 #include "settings/settings.h"

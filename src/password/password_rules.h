@@ -3,10 +3,14 @@
 // (8), Enter (13) and Escape (27) as editing keys, and its field parser drops leading
 // blanks (space, tab, line feed), ends a field at a comma and reads a field that starts
 // with a double quote up to the next double quote.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace accessgate {
+
+// The password is exactly this many code page 437 characters.
+inline constexpr std::size_t kPasswordLength = 7;
 
 enum class PasswordTyping {
     as_it_is,       // typed exactly as it is

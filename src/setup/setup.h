@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "settings/settings.h"
-#include "settings/settings_tty.h"
+#include "setup/secret_prompt.h"
 
 namespace accessgate {
 

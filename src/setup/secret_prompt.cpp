@@ -1,9 +1,8 @@
-#include "settings/settings_tty.h"
+#include "setup/secret_prompt.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <string.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "os/fd_output.h"
 #include "os/signal_fd.h"
 #include "os/signals.h"
+#include "password/secret_bytes.h"
 #include "settings/settings.h"
 
 namespace accessgate {
@@ -91,20 +91,6 @@ class SignalsAsDescriptor {
     SignalFd signals_;
 };
 
-// A line buffer that is wiped when it goes.
-class LineBuffer {
-  public:
-    ~LineBuffer() { explicit_bzero(bytes_.data(), bytes_.size()); }
-    char* free_space() { return bytes_.data() + length_; }
-    std::size_t free_size() const { return bytes_.size() - length_; }
-    void grow(std::size_t n) { length_ += n; }
-    std::string_view view() const { return {bytes_.data(), length_}; }
-
-  private:
-    std::array<char, kMaxLineBytes> bytes_{};
-    std::size_t length_ = 0;
-};
-
 }  // namespace
 
 TerminalSecretInput::TerminalSecretInput() {
@@ -132,7 +118,7 @@ std::optional<std::string> TerminalSecretInput::read_secret(std::string_view pro
     const int out = owns_fd_ ? fd_ : STDERR_FILENO;
     write_all(out, prompt);
 
-    LineBuffer line;
+    SecretBytes line(kMaxLineBytes);
     for (;;) {
         std::array<pollfd, 2> watch{{{fd_, POLLIN, 0}, {signals.fd(), POLLIN, 0}}};
         if (::poll(watch.data(), watch.size(), -1) < 0) {

@@ -1,8 +1,6 @@
-#include "settings/password_rules.h"
+#include "password/password_rules.h"
 
 #include <cstdint>
-
-#include "settings/password_hash.h"
 
 namespace accessgate {
 namespace {

@@ -1,14 +1,16 @@
-#include "settings/settings_setup.h"
-
-#include <string.h>
+#include "setup/setup.h"
 
 #include <optional>
 #include <ostream>
 
 #include "console/cp437.h"
+#include "password/hash_password.h"
+#include "password/hash_problem.h"
+#include "password/password_rules.h"
+#include "password/secret_bytes.h"
 #include "settings/settings_exit_key.h"
 #include "settings/settings_file.h"
-#include "settings/settings_writer.h"
+#include "setup/settings_writer.h"
 #include "version.h"
 
 namespace accessgate {
@@ -51,21 +53,6 @@ constexpr const char* kUsage =
 struct CommandLine {
     std::optional<std::filesystem::path> config;
     std::vector<std::string> words;  // the command and its arguments
-};
-
-// A secret string whose bytes are wiped when it goes; taking one wipes the source.
-class WipedString {
-  public:
-    explicit WipedString(std::string& source) : s_(source) {
-        explicit_bzero(source.data(), source.size());
-    }
-    ~WipedString() { explicit_bzero(s_.data(), s_.size()); }
-    WipedString(const WipedString&) = delete;
-    WipedString& operator=(const WipedString&) = delete;
-    const std::string& get() const { return s_; }
-
-  private:
-    std::string s_;
 };
 
 class Setup {
@@ -197,37 +184,37 @@ class Setup {
         if (!first) {
             return cancelled();
         }
-        const WipedString entry(*first);
-        auto converted = utf8_to_cp437(entry.get());
+        const SecretBytes entry = SecretBytes::taking(*first);
+        auto converted = utf8_to_cp437(entry.view());
         if (!converted) {
             return retry_or_fail(
                 "this password can't be used: it holds a character that code page 437 does "
                 "not have",
                 last);
         }
-        const WipedString cp437(*converted);
-        if (const std::string problem = password_problem(cp437.get()); !problem.empty()) {
+        const SecretBytes cp437 = SecretBytes::taking(*converted);
+        if (const std::string problem = password_problem(cp437.view()); !problem.empty()) {
             return retry_or_fail("this password can't be used: " + problem, last);
         }
         auto second = secrets.read_secret("Type it again: ");
         if (!second) {
             return cancelled();
         }
-        const WipedString repeated(*second);
-        if (repeated.get() != entry.get()) {
+        const SecretBytes repeated = SecretBytes::taking(*second);
+        if (repeated.view() != entry.view()) {
             return retry_or_fail("the two entries differ", last);
         }
 
-        table.insert_or_assign("password", hash_password(cp437.get(), context_.hash_cost));
+        table.insert_or_assign("password", hash_password(cp437.view(), context_.hash_cost));
         if (is_new) {
             add_sound_defaults(table);
         }
         write_settings_table(path, table);
         context_.out << "The password is set in " << path.string() << ".\n";
-        if (password_typing(cp437.get()) == PasswordTyping::inside_quotes) {
+        if (password_typing(cp437.view()) == PasswordTyping::inside_quotes) {
             context_.out << "At the login prompt, type it inside double quotes (\" before and "
                             "after it): "
-                         << why_quotes_needed(cp437.get()) << ".\n";
+                         << why_quotes_needed(cp437.view()) << ".\n";
         }
         report_gate_verdict(path);
         return setup_status::kOk;

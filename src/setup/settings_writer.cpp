@@ -1,4 +1,4 @@
-#include "settings/settings_writer.h"
+#include "setup/settings_writer.h"
 
 #include <fcntl.h>
 #include <sys/random.h>

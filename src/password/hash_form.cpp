@@ -1,4 +1,4 @@
-#include "settings/hash_form.h"
+#include "password/hash_form.h"
 
 #include <algorithm>
 #include <array>
