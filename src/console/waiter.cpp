@@ -41,7 +41,10 @@ void Waiter::wait_pass(Periods periods) {
         latest += (host_now + kFramePeriods - deadline + periods - 1) / periods * periods;
     }
     while (host_.now() < deadline) {
-        if (short_pass) {
+        if (frame_deferred_) {
+            host_.sleep(std::min(deadline, held_until_), WakeOn{});
+            present_after_hold();
+        } else if (short_pass) {
             host_.sleep_late(deadline, latest);
         } else {
             host_.sleep(deadline, WakeOn{});
@@ -56,7 +59,8 @@ void Waiter::wait_until(const std::function<bool()>& done, Periods deadline, Wak
     }
     present_paced(host_.now(), deadline);
     while (host_.now() < deadline) {
-        host_.sleep(deadline, wake);
+        host_.sleep(frame_deferred_ ? std::min(deadline, held_until_) : deadline, wake);
+        present_after_hold();
         if (done && done()) {
             return;
         }
@@ -64,10 +68,30 @@ void Waiter::wait_until(const std::function<bool()>& done, Periods deadline, Wak
 }
 
 void Waiter::present_paced(Periods t, Periods deadline) {
+    frame_deferred_ = false;
     const bool frame_due = t - last_frame_at_ >= kFramePeriods;
     const bool long_wait = deadline == kNever || deadline - t > kFramePeriods;
-    if ((frame_due || long_wait) && present_now()) {
+    if (!frame_due && !long_wait) {
+        return;
+    }
+    if (t < held_until_) {
+        // A long wait right after a held frame: the next frame follows the hold, inside
+        // the wait, and the wait's own deadline stays where it was.
+        frame_deferred_ = screen_.version() != last_frame_version_;
+        return;
+    }
+    if (present_now()) {
         last_frame_at_ = t;
+    }
+}
+
+void Waiter::present_after_hold() {
+    const Periods t = host_.now();
+    if (frame_deferred_ && t >= held_until_) {
+        frame_deferred_ = false;
+        if (present_now()) {
+            last_frame_at_ = t;
+        }
     }
 }
 
@@ -85,8 +109,9 @@ void Waiter::show_before_clear() {
     if (!present_now()) {
         return;
     }
+    // Held for a frame while machine time goes on: no frame follows it before then.
     last_frame_at_ = t;
-    wait_until(t + kFramePeriods);
+    held_until_ = t + kFramePeriods;
 }
 
 }  // namespace accessgate

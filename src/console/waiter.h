@@ -49,16 +49,25 @@ class Waiter {
     bool present_now();
 
     // Before a clear: a screen that no frame has shown yet is presented and held for
-    // one frame, as the PC's display shows its text memory for at least one scan.
+    // one frame, as the PC's display shows its text memory for at least one scan. The
+    // machine does not wait for it: the frame after it waits instead, so the display
+    // lags the machine by at most that frame.
     void show_before_clear();
 
   private:
-    // Presents the screen at machine time `t` if a frame is due or a long wait follows.
+    // Presents the screen at machine time `t` if a frame is due or a long wait follows;
+    // during a hold, a long wait's frame is deferred to the hold's end.
     void present_paced(Periods t, Periods deadline);
+    // The deferred frame, once the hold is over.
+    void present_after_hold();
 
     Host& host_;
     const TextScreen& screen_;
     Periods last_frame_at_ = -kFramePeriods;
+    // Until when the frame shown before a clear stays on the display, and whether a
+    // frame waits for that.
+    Periods held_until_ = -kFramePeriods;
+    bool frame_deferred_ = false;
     // The machine time reached by the last pass, while passes follow one another with
     // no other wait between them.
     std::optional<Periods> pass_time_;

@@ -1,10 +1,12 @@
 // Which frames reach the display, and when: nothing before the program has drawn,
-// and every screen the program drew before a clear shown for a frame.
+// every screen the program drew before a clear shown for a frame, and none of it
+// moving the program's own time.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,58 @@ TEST(PresentationOrder, TheFrameDrawnOverTheFloodIsShownForOneFrameBeforeTheClea
     const Frame& next = frames[shown + 1];
     EXPECT_EQ(next.at_cell(2, 2, 16), std::string(16, ' ')) << "the clear is not the next frame";
     EXPECT_GE(next.at - frames[shown].at, kFramePeriods) << "shown for less than a frame";
+}
+
+// The frame held before a clear costs the program no time: from the fourth Enter the
+// flood, the pauses and the countdown's tones take 15,031,337 periods to the first text
+// of the fake crash screen, whatever the display holds on the way.
+TEST(PresentationOrder, HeldFramesMoveNoMachineTime) {
+    std::string script = std::string(kPreamble) + "idle\n";
+    for (int i = 0; i < 3; ++i) {
+        script += "type wrong" + std::to_string(i) + "\\r\nidle\n";
+    }
+    const std::vector<Frame> frames = presented_frames(script + "type wrong3\\r\nrun 16\n");
+
+    // The fourth Enter is typed as the editor starts to wait, with an empty entry shown.
+    const std::string empty_entry = "ENTER PASSWORD? " + std::string(16, ' ');
+    const auto flood = [](const Frame& f) { return f.at_cell(1, 2, 16) == "ACCESS DENIED!!!"; };
+    const auto crash = [](const Frame& f) {
+        for (const std::string& row : f.rows) {
+            if (row.find("*#7$H*h@#(BU&>") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::optional<Periods> enter_at;
+    std::optional<Periods> crash_at;
+    for (const Frame& f : frames) {
+        if (!crash_at && crash(f)) {
+            crash_at = f.at;
+        }
+        if (!crash_at && !flood(f) && f.at_cell(10, 25, 32) == empty_entry) {
+            enter_at = f.at;
+        }
+    }
+    ASSERT_TRUE(enter_at && crash_at) << "no prompt or no fake crash screen in the frames";
+    EXPECT_EQ(*crash_at - *enter_at, 15'031'337);
+}
+
+// The clock is read as the granted screen's lines are printed, at the Enter's own time
+// (one clock tick after the start, 5.49 hundredths), not a held frame later; the
+// time shown is rounded to the nearest second.
+TEST(PresentationOrder, TheGrantedTimeIsReadAtTheEnter) {
+    struct Case {
+        const char* start;
+        const char* shown;
+    };
+    for (const Case c : {Case{"09:05:03.44", "09:05:03"}, Case{"09:05:03.45", "09:05:04"}}) {
+        const testing::SimRun run =
+            testing::simulate(std::string("settings letmein q\ndate 2024-01-05 ") + c.start +
+                              "\nidle\ntype letmein\\r\nrun 0.5\nscreen\n");
+        ASSERT_EQ(run.screens.size(), 1u) << run.output;
+        EXPECT_EQ(run.screens[0].at(7, 18, 8), c.shown) << "start " << c.start;
+    }
 }
 
 }  // namespace
