@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/fast_timer_thread.h"
+#include "host_kit/fast_timer_thread.h"
 #include "os/host_clock.h"
 
 namespace accessgate {

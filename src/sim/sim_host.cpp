@@ -28,12 +28,7 @@ void SimHost::sleep(Periods deadline, WakeOn wake) {
 }
 
 std::optional<KeyPress> SimHost::take_key(Periods at) {
-    if (keys_.empty() || keys_.front().at > at) {
-        return std::nullopt;
-    }
-    const KeyPress key = keys_.front().key;
-    keys_.pop_front();
-    return key;
+    return keys_.take(at);
 }
 
 WallTime SimHost::wall_clock() const {

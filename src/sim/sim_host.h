@@ -3,7 +3,6 @@
 // sleeps, the fast timer as events on that time, scripted keys, a wall clock that
 // moves with virtual time, a log of speaker changes and of presented frames.
 // Deterministic: the same script gives the same run.
-#include <deque>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "console/text_screen.h"
 #include "machine/host.h"
+#include "machine/stamped_key_queue.h"
 
 namespace accessgate {
 
@@ -59,7 +59,7 @@ class SimHost : public Host {
     // Script side.
     void set_driver(SimDriver* driver) { driver_ = driver; }
     // The key arrives now, in virtual time.
-    void type_key(KeyPress key) { keys_.push_back({key, now_}); }
+    void type_key(KeyPress key) { keys_.push(key, now_); }
     std::size_t keys_waiting() const { return keys_.size(); }
     void set_wall_clock_start(const WallTime& start) { wall_start_ = start; }
     void record_frames(bool on) { record_frames_ = on; }
@@ -71,15 +71,10 @@ class SimHost : public Host {
     bool display_closed() const { return display_closed_; }
 
   private:
-    struct TypedKey {
-        KeyPress key;
-        Periods at;
-    };
-
     Periods now_ = 0;
     Periods next_tick_ = kNever;
     ClockSide* clock_side_ = nullptr;
-    std::deque<TypedKey> keys_;
+    StampedKeyQueue keys_;
     WallTime wall_start_{};
     std::vector<SpeakerChange> speaker_log_;
     bool record_frames_ = false;

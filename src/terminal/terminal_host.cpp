@@ -11,9 +11,6 @@
 #include <ctime>
 #include <utility>
 
-#include "audio/audio_output.h"
-#include "audio/fast_timer_thread.h"
-#include "os/quiet_stderr.h"
 #include "os/signals.h"
 
 namespace accessgate {
@@ -69,19 +66,18 @@ std::unique_ptr<TerminalHost> TerminalHost::open(const TerminalHostOptions& opti
     host->presenter_.resize(host->measure());
 
     using Speaker = TerminalHostOptions::Speaker;
+    bool audio = false;
     if (options.speaker == Speaker::audio || options.speaker == Speaker::automatic) {
-        const QuietStandardError quiet;
-        host->audio_ = AudioOutput::open(host->clock_, options.volume);
+        audio = host->kit_.open_audio(options.volume);
     }
-    if (options.speaker == Speaker::bell ||
-        (options.speaker == Speaker::automatic && !host->audio_)) {
-        host->bell_ = Bell::on_tone;
+    if (options.speaker == Speaker::bell || (options.speaker == Speaker::automatic && !audio)) {
+        auto bell = std::make_unique<ToneBell>();
+        host->bell_ = bell.get();
+        host->kit_.add_speaker_output(std::move(bell));
     }
-    const EventFd& tick_event = host->tick_event_;
-    host->timer_ =
-        std::make_unique<FastTimerThread>(host->clock_, [&tick_event] { tick_event.raise(); });
     host->take_terminal();
-    host->clock_.start_before_tick_edge();
+    const EventFd& tick_event = host->tick_event_;
+    host->kit_.start([&tick_event] { tick_event.raise(); });
     return host;
 }
 
@@ -92,10 +88,7 @@ TerminalHost::TerminalHost(const TerminalCaps& caps, ColourMode mode, TerminalSi
 }
 
 TerminalHost::~TerminalHost() {
-    timer_.reset();  // joins the timer thread: no speaker() call after this
-    if (audio_) {
-        audio_->close();
-    }
+    kit_.shut_down();
     restore();
 }
 
@@ -149,7 +142,7 @@ void TerminalHost::write_out(std::string_view bytes) {
 }
 
 void TerminalHost::ring_pending_bell(std::string& bytes) {
-    if (bell_pending_.exchange(false)) {
+    if (bell_ != nullptr && bell_->take_ring()) {
         bytes += presenter_.bell();
     }
 }
@@ -171,9 +164,7 @@ void TerminalHost::close_display(const TextScreen& screen) {
         write_out(bytes);
     }
     // No clock-side tick may run once the program ends: the machine goes away next.
-    if (timer_) {
-        timer_->shut_down();
-    }
+    kit_.end_clock_side();
     if (raw_) {
         tty_.restore();
         raw_ = false;
@@ -215,7 +206,7 @@ void TerminalHost::take_signals() {
                 continued_ = true;
                 break;
             default:
-                end_program(128 + *signo);
+                end_program(signal_exit_status(*signo));
         }
     }
 }
@@ -232,7 +223,7 @@ void TerminalHost::tell_decoder_the_time() {
         decoder_.timeout(static_cast<int>(std::min<std::int64_t>(elapsed_ms, 1'000'000)));
         decoder_time_ns_ += elapsed_ms * kNsPerMs;
         // A sequence its time has finished is a key from now on.
-        collect_keys(clock_.now());
+        collect_keys(kit_.clock().now());
     }
 }
 
@@ -240,12 +231,17 @@ void TerminalHost::end_of_input() {
     input_ended_ = true;
     // What the last bytes began is decoded as it stands.
     decoder_.timeout(kEscapeTimeoutMs);
-    collect_keys(clock_.now());
+    collect_keys(kit_.clock().now());
 }
 
 void TerminalHost::collect_keys(Periods arrived) {
-    while (const auto key = decoder_.take()) {
-        keys_.push_back({*key, arrived});
+    // A full queue leaves the rest in the decoder, in order.
+    while (!keys_.full()) {
+        const auto key = decoder_.take();
+        if (!key) {
+            return;
+        }
+        keys_.push(*key, arrived);
     }
 }
 
@@ -257,7 +253,7 @@ TerminalHost::Read TerminalHost::read_byte(Periods arrived) {
             continue;
         }
         if (ready <= 0) {
-            input_empty_at_ = clock_.now();
+            input_empty_at_ = kit_.clock().now();
             return Read::empty;
         }
         if ((in.revents & POLLIN) == 0) {
@@ -294,12 +290,7 @@ std::optional<KeyPress> TerminalHost::take_key(Periods at) {
     handle_signals();
     for (;;) {
         if (!keys_.empty()) {
-            if (keys_.front().at > at) {
-                return std::nullopt;
-            }
-            const KeyPress key = keys_.front().key;
-            keys_.pop_front();
-            return key;
+            return keys_.take(at);
         }
         if (input_ended_) {
             end_program(kTerminalLostStatus);
@@ -316,7 +307,7 @@ std::optional<KeyPress> TerminalHost::take_key(Periods at) {
 
 void TerminalHost::sleep(Periods deadline, WakeOn wake) {
     handle_signals();
-    if (bell_pending_) {
+    if (bell_ != nullptr && bell_->pending()) {
         send({});
     }
     if (wake.key && (!keys_.empty() || decoder_.has_key())) {
@@ -340,7 +331,7 @@ void TerminalHost::sleep(Periods deadline, WakeOn wake) {
     std::int64_t timeout_ns = -1;
     const std::int64_t now_ns = HostClock::monotonic_now_ns();
     if (deadline != kNever) {
-        timeout_ns = std::max<std::int64_t>(0, clock_.monotonic_ns(deadline) - now_ns);
+        timeout_ns = std::max<std::int64_t>(0, kit_.clock().monotonic_ns(deadline) - now_ns);
     }
     if (wake.key) {
         if (const auto pending = decoder_.pending_ms()) {
@@ -380,7 +371,7 @@ void TerminalHost::sleep_late(Periods /*deadline*/, Periods latest) {
     if (resized_ || continued_) {
         handle_signals();  // what a write took from the signals meanwhile
     }
-    if (bell_pending_) {
+    if (bell_ != nullptr && bell_->pending()) {
         send({});
     }
     // What came while the program ran arrived after the keyboard was last seen empty.
@@ -391,13 +382,13 @@ void TerminalHost::sleep_late(Periods /*deadline*/, Periods latest) {
         end_program(kTerminalLostStatus);  // a terminal gone is noticed at once
     }
     pollfd fds[2] = {{signals_.fd(), POLLIN, 0}, {kInputFd, POLLIN, 0}};
-    const std::int64_t timeout_ns =
-        std::max<std::int64_t>(0, clock_.monotonic_ns(latest) - HostClock::monotonic_now_ns());
+    const std::int64_t timeout_ns = std::max<std::int64_t>(
+        0, kit_.clock().monotonic_ns(latest) - HostClock::monotonic_now_ns());
     const timespec timeout{static_cast<time_t>(timeout_ns / 1'000'000'000),
                            static_cast<long>(timeout_ns % 1'000'000'000)};
     const int ready = ppoll(fds, 2, &timeout, nullptr);
     if (ready == 0) {
-        input_empty_at_ = clock_.now();  // watched the whole sleep, and nothing came
+        input_empty_at_ = kit_.clock().now();  // watched the whole sleep, and nothing came
     }
     if (ready <= 0) {
         return;
@@ -408,32 +399,10 @@ void TerminalHost::sleep_late(Periods /*deadline*/, Periods latest) {
     if (fds[1].revents != 0) {
         // Keys are stamped as they wake the sleep: the passes run after it must not see
         // them before their time.
-        read_all_input(clock_.now());
+        read_all_input(kit_.clock().now());
         if (input_ended_) {
             end_program(kTerminalLostStatus);
         }
-    }
-}
-
-WallTime TerminalHost::wall_clock() const {
-    return local_wall_time();
-}
-
-void TerminalHost::start_fast_timer(Periods first_tick, ClockSide& side) {
-    timer_->start(first_tick, side);
-}
-
-void TerminalHost::stop_fast_timer() {
-    timer_->stop();
-}
-
-void TerminalHost::speaker(const SpeakerChange& change) {
-    // Called on the timer thread.
-    if (audio_) {
-        audio_->speaker(change);
-    }
-    if (bell_ == Bell::on_tone && change.on && change.tone_fast_ticks > 0) {
-        bell_pending_ = true;
     }
 }
 

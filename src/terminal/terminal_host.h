@@ -5,14 +5,14 @@
 // signalfd, so waiting costs no processor time. The terminal is raw while the program
 // runs and is handed back as found (settings, cursor, attributes) on every way out,
 // including fatal signals; a SIGSTOP from outside leaves it raw until the SIGCONT.
-#include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "host_kit/host_kit.h"
 #include "machine/host.h"
+#include "machine/stamped_key_queue.h"
 #include "os/event_fd.h"
 #include "os/host_clock.h"
 #include "os/host_error.h"
@@ -21,12 +21,10 @@
 #include "terminal/terminal_claim.h"
 #include "terminal/terminal_output.h"
 #include "terminal/terminal_presenter.h"
+#include "terminal/tone_bell.h"
 #include "terminal/tty_mode.h"
 
 namespace accessgate {
-
-class AudioOutput;
-class FastTimerThread;
 
 struct TerminalHostOptions {
     // Where the speaker's tones go: `automatic` takes the audio device when one opens
@@ -51,16 +49,18 @@ class TerminalHost : public Host {
     TerminalHost(const TerminalHost&) = delete;
     TerminalHost& operator=(const TerminalHost&) = delete;
 
-    Periods now() const override { return clock_.now(); }
+    Periods now() const override { return kit_.now(); }
     void sleep(Periods deadline, WakeOn wake) override;
     // Each wake-up costs a context switch: sleeps on to `latest`, waking only for a
     // signal or a key, which it stamps with its arrival.
     void sleep_late(Periods deadline, Periods latest) override;
     std::optional<KeyPress> take_key(Periods at) override;
-    WallTime wall_clock() const override;
-    void start_fast_timer(Periods first_tick, ClockSide& side) override;
-    void stop_fast_timer() override;
-    void speaker(const SpeakerChange& change) override;
+    WallTime wall_clock() const override { return kit_.wall_clock(); }
+    void start_fast_timer(Periods first_tick, ClockSide& side) override {
+        kit_.start_fast_timer(first_tick, side);
+    }
+    void stop_fast_timer() override { kit_.stop_fast_timer(); }
+    void speaker(const SpeakerChange& change) override { kit_.speaker(change); }
     void present(const TextScreen& screen) override;
     void close_display(const TextScreen& screen) override;
 
@@ -68,16 +68,10 @@ class TerminalHost : public Host {
     // Idempotent; the destructor calls it too.
     void restore();
 
-    const HostClock& clock() const { return clock_; }
+    const HostClock& clock() const { return kit_.clock(); }
 
   private:
-    enum class Bell { never, on_tone };
     enum class Read { byte, empty, ended };
-    // A decoded key and the machine time by which it had arrived.
-    struct ArrivedKey {
-        KeyPress key;
-        Periods at;
-    };
 
     TerminalHost(const TerminalCaps& caps, ColourMode mode, TerminalSize size, TtyMode tty,
                  const std::vector<KeySequence>& keys);
@@ -100,30 +94,26 @@ class TerminalHost : public Host {
     void read_all_input(Periods arrived);
     TerminalSize measure() const;
 
-    HostClock clock_;
+    EventFd tick_event_{"the timer's event"};  // raised after each fast tick: outlives the kit
+    HostKit kit_;
     TerminalCaps caps_;
     TerminalPresenter presenter_;
     TtyMode tty_;
     TerminalOutput output_;
     KeyDecoder decoder_;
-    std::deque<ArrivedKey> keys_;
+    StampedKeyQueue keys_;  // decoded keys with the machine time by which they had arrived
     // When the keyboard was last seen with nothing waiting: what is read later arrived
     // after that.
     Periods input_empty_at_ = 0;
     SignalFd signals_;
-    EventFd tick_event_{"the timer's event"};  // raised after each fast tick
-    std::int64_t decoder_time_ns_ = 0;         // how far the decoder has been told about time
+    std::int64_t decoder_time_ns_ = 0;  // how far the decoder has been told about time
     bool input_ended_ = false;
     bool resized_ = false;
     bool continued_ = false;
     bool ending_ = false;  // on the way out: the last bytes get a bounded wait
     bool raw_ = false;
     bool closed_ = false;
-    Bell bell_ = Bell::never;
-    std::atomic<bool> bell_pending_{false};
-    // The timer thread calls speaker(), which may use audio_: the timer goes first.
-    std::unique_ptr<AudioOutput> audio_;
-    std::unique_ptr<FastTimerThread> timer_;
+    ToneBell* bell_ = nullptr;  // one of the kit's outputs, when the speaker is the bell
 };
 
 }  // namespace accessgate

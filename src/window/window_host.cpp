@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "audio/audio_output.h"
-#include "audio/fast_timer_thread.h"
 #include "os/host_error.h"
 #include "os/quiet_stderr.h"
 #include "os/signal_thread.h"
@@ -58,8 +56,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const WindowHostOptions& options) {
     std::unique_ptr<WindowHost> host(new WindowHost(options, VgaFont::load(options.font)));
     host->open_window(options);
     if (options.sound) {
-        const QuietStandardError quiet;
-        host->audio_ = AudioOutput::open(host->clock_, options.volume);
+        host->kit_.open_audio(options.volume);
     }
     const Uint32 signal_event = host->signal_event_;
     host->signals_ = std::make_unique<SignalThread>([signal_event](int signo) {
@@ -69,7 +66,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const WindowHostOptions& options) {
         SDL_PushEvent(&event);
     });
     WindowHost* self = host.get();
-    host->timer_ = std::make_unique<FastTimerThread>(host->clock_, [self] {
+    host->kit_.start([self] {
         // One tick event in the queue at a time: the sleeper only needs to know that
         // the clock side ran.
         if (!self->tick_posted_.exchange(true)) {
@@ -78,7 +75,6 @@ std::unique_ptr<WindowHost> WindowHost::open(const WindowHostOptions& options) {
             SDL_PushEvent(&event);
         }
     });
-    host->clock_.start_before_tick_edge();
     return host;
 }
 
@@ -148,10 +144,7 @@ void WindowHost::open_window(const WindowHostOptions& options) {
 }
 
 WindowHost::~WindowHost() {
-    timer_.reset();  // joins the timer thread: no speaker() call after this
-    if (audio_) {
-        audio_->close();
-    }
+    kit_.shut_down();
     signals_.reset();
     window_.reset();
     if (video_started_) {
@@ -235,9 +228,7 @@ void WindowHost::close_display(const TextScreen& screen) {
     }
     present(screen);
     // No clock-side tick may run once the program ends: the machine goes away next.
-    if (timer_) {
-        timer_->shut_down();
-    }
+    kit_.end_clock_side();
     closed_ = true;
 }
 
@@ -249,7 +240,7 @@ void WindowHost::handle_signal(int signo) {
             // No terminal to resize, and a window has no job control to stop it.
             break;
         default:
-            throw ProgramExit{128 + signo};
+            throw ProgramExit{signal_exit_status(signo)};
     }
 }
 
@@ -257,12 +248,12 @@ void WindowHost::handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_KEYDOWN:
             if (auto key = keyboard_.key_down(event.key.keysym.scancode, event.key.keysym.mod)) {
-                keys_.push_back({*key, display_read_at_});
+                keys_.push(*key, display_read_at_);
             }
             return;
         case SDL_KEYUP:
             if (auto key = keyboard_.key_up(event.key.keysym.scancode)) {
-                keys_.push_back({*key, display_read_at_});
+                keys_.push(*key, display_read_at_);
             }
             return;
         case SDL_WINDOWEVENT:
@@ -317,14 +308,14 @@ void WindowHost::wait_for_event(Periods earliest, Periods latest) {
         // SDL waits in whole milliseconds: the longest such wait that ends by `latest`;
         // where that ends before `earliest`, the last fraction is slept to it.
         const std::int64_t now_ns = HostClock::monotonic_now_ns();
-        const std::int64_t earliest_ns = clock_.monotonic_ns(earliest) - now_ns;
+        const std::int64_t earliest_ns = kit_.clock().monotonic_ns(earliest) - now_ns;
         const std::int64_t ms =
-            std::max<std::int64_t>(0, clock_.monotonic_ns(latest) - now_ns) / kNsPerMs;
+            std::max<std::int64_t>(0, kit_.clock().monotonic_ns(latest) - now_ns) / kNsPerMs;
         if (ms > 0) {
             woken_by_event = SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0;
         }
         if (!woken_by_event && ms * kNsPerMs < earliest_ns) {
-            const timespec deadline = clock_.deadline(earliest);
+            const timespec deadline = kit_.clock().deadline(earliest);
             clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
         }
         if (!woken_by_event && (ms == 0 || ms * kNsPerMs < earliest_ns)) {
@@ -332,7 +323,7 @@ void WindowHost::wait_for_event(Periods earliest, Periods latest) {
         }
     }
     // SDL's wait ends at the first event from the display: all it has read came by now.
-    display_read_at_ = clock_.now();
+    display_read_at_ = kit_.clock().now();
     if (woken_by_event) {
         handle(event);
     }
@@ -368,31 +359,7 @@ void WindowHost::wait(Periods earliest, Periods latest, WakeOn wake) {
 
 std::optional<KeyPress> WindowHost::take_key(Periods at) {
     take_queued_events();
-    if (keys_.empty() || keys_.front().at > at) {
-        return std::nullopt;
-    }
-    const KeyPress key = keys_.front().key;
-    keys_.pop_front();
-    return key;
-}
-
-WallTime WindowHost::wall_clock() const {
-    return local_wall_time();
-}
-
-void WindowHost::start_fast_timer(Periods first_tick, ClockSide& side) {
-    timer_->start(first_tick, side);
-}
-
-void WindowHost::stop_fast_timer() {
-    timer_->stop();
-}
-
-void WindowHost::speaker(const SpeakerChange& change) {
-    // Called on the timer thread.
-    if (audio_) {
-        audio_->speaker(change);
-    }
+    return keys_.take(at);
 }
 
 }  // namespace accessgate

@@ -1,7 +1,7 @@
 #pragma once
 // The window host: the text screen as the VGA drew it, in an SDL window or full
 // screen, with the keyboard as the PC's BIOS read it. Time, the clock side's timer
-// thread and the speaker's audio are the terminal host's own classes. One wait on
+// thread and the speaker's audio come from the host kit. One wait on
 // SDL's event queue per sleep covers keys, window events, timer ticks and signals (the
 // last two posted as events), with a deadline that is the sooner of the caller's and
 // the next blink change; the display is read for events only in that wait. A frame is
@@ -13,12 +13,13 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
 
+#include "host_kit/host_kit.h"
 #include "machine/host.h"
+#include "machine/stamped_key_queue.h"
 #include "os/host_clock.h"
 #include "window/pc_keyboard.h"
 #include "window/picture_layout.h"
@@ -27,8 +28,6 @@
 
 namespace accessgate {
 
-class AudioOutput;
-class FastTimerThread;
 class SignalThread;
 
 struct WindowHostOptions {
@@ -48,17 +47,19 @@ class WindowHost : public Host {
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
 
-    Periods now() const override { return clock_.now(); }
+    Periods now() const override { return kit_.now(); }
     void sleep(Periods deadline, WakeOn wake) override;
     // Each wake-up costs a context switch: one wait that ends by `latest` (at a whole
     // millisecond of SDL's, or a blink change) or at the first event, which stamps the
     // keys with their arrival.
     void sleep_late(Periods deadline, Periods latest) override { wait(deadline, latest, WakeOn{}); }
     std::optional<KeyPress> take_key(Periods at) override;
-    WallTime wall_clock() const override;
-    void start_fast_timer(Periods first_tick, ClockSide& side) override;
-    void stop_fast_timer() override;
-    void speaker(const SpeakerChange& change) override;
+    WallTime wall_clock() const override { return kit_.wall_clock(); }
+    void start_fast_timer(Periods first_tick, ClockSide& side) override {
+        kit_.start_fast_timer(first_tick, side);
+    }
+    void stop_fast_timer() override { kit_.stop_fast_timer(); }
+    void speaker(const SpeakerChange& change) override { kit_.speaker(change); }
     void present(const TextScreen& screen) override;
     void close_display(const TextScreen& screen) override;
 
@@ -84,7 +85,6 @@ class WindowHost : public Host {
     void show();
     void lay_out(SDL_Surface& surface);
 
-    HostClock clock_;
     VgaFont font_;
     VgaFrame frame_;
     Aspect aspect_;
@@ -101,12 +101,7 @@ class WindowHost : public Host {
     bool repaint_all_ = true;
     std::uint64_t frames_shown_ = 0;
     PcKeyboard keyboard_;
-    // Each key with the machine time by which it had arrived.
-    struct ArrivedKey {
-        KeyPress key;
-        Periods at;
-    };
-    std::deque<ArrivedKey> keys_;
+    StampedKeyQueue keys_;  // each key with the machine time by which it had arrived
     // When SDL last read the display's events (each wait ends as the first one comes):
     // the keys it read had arrived by then, and keys that come later are read later.
     Periods display_read_at_ = 0;
@@ -117,9 +112,8 @@ class WindowHost : public Host {
     bool closed_ = false;
     // Posts each signal as an event of type signal_event_.
     std::unique_ptr<SignalThread> signals_;
-    // The timer thread calls speaker(), which may use audio_: the timer goes first.
-    std::unique_ptr<AudioOutput> audio_;
-    std::unique_ptr<FastTimerThread> timer_;
+    // Last: its timer thread posts tick_event_ and reads tick_posted_.
+    HostKit kit_;
 };
 
 }  // namespace accessgate

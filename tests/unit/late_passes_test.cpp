@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <string>
 
 #include "console/text_screen.h"
@@ -12,6 +11,7 @@
 #include "gate/gate.h"
 #include "gate/machine.h"
 #include "input/key_source.h"
+#include "machine/stamped_key_queue.h"
 #include "password/hash_password.h"
 #include "password/password_verifier.h"
 #include "sim/sim_host.h"
@@ -25,7 +25,7 @@ class TypistHost : public SimHost {
   public:
     explicit TypistHost(bool wakes_late) : wakes_late_(wakes_late) {}
 
-    void arrive(KeyPress key, Periods at) { arrivals_.push_back({key, at}); }
+    void arrive(KeyPress key, Periods at) { arrivals_.push(key, at); }
     int late_sleeps() const { return late_sleeps_; }
 
     void sleep_late(Periods deadline, Periods latest) override {
@@ -33,22 +33,13 @@ class TypistHost : public SimHost {
         sleep(wakes_late_ ? latest : deadline, WakeOn{});
     }
     std::optional<KeyPress> take_key(Periods at) override {
-        if (arrivals_.empty() || arrivals_.front().at > std::min(at, now())) {
-            return std::nullopt;
-        }
-        const KeyPress key = arrivals_.front().key;
-        arrivals_.pop_front();
-        return key;
+        return arrivals_.take(std::min(at, now()));
     }
 
   private:
-    struct Arrival {
-        KeyPress key;
-        Periods at;
-    };
     bool wakes_late_;
     int late_sleeps_ = 0;
-    std::deque<Arrival> arrivals_;
+    StampedKeyQueue arrivals_;
 };
 
 struct GateRun {

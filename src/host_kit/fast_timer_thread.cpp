@@ -1,4 +1,4 @@
-#include "audio/fast_timer_thread.h"
+#include "host_kit/fast_timer_thread.h"
 
 #include <pthread.h>
 #include <sched.h>

@@ -1,0 +1,48 @@
+#pragma once
+// The keys a host has read and the program has not yet taken, each with the machine
+// time by which it had arrived, as Host::take_key(at) hands them out: in order, and
+// only those that had arrived by the asking pass's time. A key is a piece of a typed
+// password: each record is wiped as it is taken and when the queue goes. The queue can
+// be bounded, so that a host stops reading its input while the queue is full and the
+// rest of the keys wait in the input's own buffer.
+#include <cstddef>
+#include <deque>
+#include <limits>
+#include <optional>
+
+#include "machine/key_press.h"
+#include "machine/machine_time.h"
+
+namespace accessgate {
+
+class StampedKeyQueue {
+  public:
+    static constexpr std::size_t kUnbounded = std::numeric_limits<std::size_t>::max();
+
+    explicit StampedKeyQueue(std::size_t capacity = kUnbounded) : capacity_(capacity) {}
+    ~StampedKeyQueue();
+    StampedKeyQueue(const StampedKeyQueue&) = delete;
+    StampedKeyQueue& operator=(const StampedKeyQueue&) = delete;
+
+    // Queues `key`, which had arrived by `arrived`; false, and nothing queued, when the
+    // queue is full. Arrival times must not go back.
+    bool push(KeyPress key, Periods arrived);
+    // The oldest key if it had arrived by `at`; a later one waits for a later pass.
+    std::optional<KeyPress> take(Periods at);
+
+    bool empty() const { return keys_.empty(); }
+    bool full() const { return keys_.size() >= capacity_; }
+    std::size_t size() const { return keys_.size(); }
+    std::size_t capacity() const { return capacity_; }
+
+  private:
+    struct StampedKey {
+        KeyPress key;
+        Periods arrived;
+    };
+
+    std::size_t capacity_;
+    std::deque<StampedKey> keys_;  // a deque never moves its records, so none is left behind
+};
+
+}  // namespace accessgate
