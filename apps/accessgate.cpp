@@ -7,9 +7,10 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <string_view>
+#include <string>
 #include <vector>
 
+#include "cli/program_messages.h"
 #include "gate/machine.h"
 #include "machine/environment_switches.h"
 #include "os/core_dumps.h"
@@ -26,8 +27,10 @@
 
 namespace {
 
+constexpr const char* kProgram = "accessgate";
+
 int startup_failure(const std::string& message) {
-    std::cerr << "accessgate: " << message << '\n';
+    std::cerr << kProgram << ": " << message << '\n';
     return accessgate::exit_status::kStartupFailure;
 }
 
@@ -111,6 +114,13 @@ bool display_named() {
 
 constexpr const char* kNoTerminal = "standard input and output must be a terminal";
 
+// The status after an answer on standard output: a failure when it did not arrive.
+int answered() {
+    return accessgate::output_written(std::cout, kProgram, std::cerr)
+               ? 0
+               : accessgate::exit_status::kStartupFailure;
+}
+
 // Acts on an option that ends the program before the gate starts; nullopt when the
 // command line asks for the gate.
 std::optional<int> answer_command_line(const accessgate::GateCommandLine& line) {
@@ -119,13 +129,13 @@ std::optional<int> answer_command_line(const accessgate::GateCommandLine& line) 
         case GateCommandLine::Action::run_gate:
             return std::nullopt;
         case GateCommandLine::Action::show_usage:
-            std::cout << accessgate::gate_usage_text() << std::flush;
-            return 0;
+            std::cout << accessgate::gate_usage_text();
+            return answered();
         case GateCommandLine::Action::show_version:
-            std::cout << accessgate::gate_version_text() << std::flush;
-            return 0;
+            std::cout << accessgate::gate_version_text();
+            return answered();
         case GateCommandLine::Action::refuse:
-            std::cerr << line.refusal << '\n';
+            accessgate::report_usage_error(std::cerr, kProgram, line.refusal);
             return accessgate::exit_status::kStartupFailure;
     }
     return accessgate::exit_status::kStartupFailure;
@@ -136,7 +146,7 @@ std::optional<int> answer_command_line(const accessgate::GateCommandLine& line) 
 int main(int argc, char** argv) {
     using namespace accessgate;
     // The options first: none of them may start the gate or touch the terminal.
-    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const std::vector<std::string> args(argv + 1, argv + argc);
     const GateCommandLine line = parse_gate_command_line(args);
     if (const std::optional<int> status = answer_command_line(line)) {
         return *status;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/program_messages.h"
 #include "os/core_dumps.h"
 #include "os/signals.h"
 #include "setup/setup.h"
@@ -19,5 +20,9 @@ int main(int argc, char** argv) {
         .err = std::cerr,
         .open_secrets = [] { return std::make_unique<TerminalSecretInput>(); },
     };
-    return run_setup(std::vector<std::string>(argv + 1, argv + argc), context);
+    const int status = run_setup(std::vector<std::string>(argv + 1, argv + argc), context);
+    // What it printed must have arrived: a failed write is a failure.
+    return output_written(std::cout, "accessgate-setup", std::cerr) || status != setup_status::kOk
+               ? status
+               : setup_status::kFailed;
 }

@@ -78,16 +78,21 @@ std::vector<std::int16_t> render_speaker_log(std::span<const SpeakerChange> spea
     return samples;
 }
 
-void write_wav(const std::filesystem::path& path, std::span<const SpeakerChange> speaker_log,
-               Periods end_time, int volume) {
+void write_wav(std::ostream& out, std::span<const SpeakerChange> speaker_log, Periods end_time,
+               int volume) {
     const std::vector<std::int16_t> samples = render_speaker_log(speaker_log, end_time, volume);
     std::string bytes = wav_header(samples.size());
     bytes.reserve(bytes.size() + samples.size() * 2);
     for (const std::int16_t s : samples) {
         put_u16(bytes, static_cast<std::uint16_t>(s));
     }
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void write_wav(const std::filesystem::path& path, std::span<const SpeakerChange> speaker_log,
+               Periods end_time, int volume) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    write_wav(file, speaker_log, end_time, volume);
     file.close();
     if (!file) {
         throw std::runtime_error("cannot write the WAV file " + path.string() + ": " +

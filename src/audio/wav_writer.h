@@ -2,6 +2,7 @@
 // The speaker timeline rendered offline, for the simulated machine's WAV output.
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <span>
 #include <vector>
 
@@ -19,5 +20,8 @@ std::vector<std::int16_t> render_speaker_log(std::span<const SpeakerChange> spea
 // the same file. Throws std::runtime_error naming the file when it cannot be written.
 void write_wav(const std::filesystem::path& path, std::span<const SpeakerChange> speaker_log,
                Periods end_time, int volume);
+// The same into a stream opened in binary mode; the caller checks the stream.
+void write_wav(std::ostream& out, std::span<const SpeakerChange> speaker_log, Periods end_time,
+               int volume);
 
 }  // namespace accessgate

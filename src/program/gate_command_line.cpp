@@ -1,7 +1,8 @@
 #include "program/gate_command_line.h"
 
-#include <cstdio>
+#include <utility>
 
+#include "cli/options.h"
 #include "version.h"
 
 namespace accessgate {
@@ -14,10 +15,10 @@ constexpr const char* kUsage =
     "ends the program; four wrong ones start a lockout that only the exit key ends.\n"
     "\n"
     "Options:\n"
-    "  --window      show the PC's own screen in a window instead of the terminal\n"
-    "  --fullscreen  the same on the whole screen\n"
-    "  -h, --help    show this help and exit\n"
-    "  --version     show the version and exit\n"
+    "      --window      show the PC's own screen in a window, not in the terminal\n"
+    "      --fullscreen  the same on the whole screen\n"
+    "  -h, --help        show this help and exit\n"
+    "      --version     show the version and exit\n"
     "\n"
     "Settings: $ACCESSGATE_CONFIG when set, else\n"
     "$XDG_CONFIG_HOME/accessgate/settings.toml (~/.config when unset) if it exists,\n"
@@ -29,53 +30,42 @@ constexpr const char* kUsage =
     "\n"
     "See man accessgate.\n";
 
-// An argument as it may be shown on a terminal: control bytes written as \xHH, so
-// that a stray escape sequence in it is seen, not obeyed.
-std::string shown_argument(std::string_view arg) {
-    std::string shown;
-    for (const char c : arg) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            shown += escaped;
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
+// The options, one row each; what each does is in parse_gate_command_line.
+enum GateOption { kWindow, kFullscreen, kHelp, kVersion };
+constexpr OptionSpec kGateOptions[] = {
+    {kWindow, "window"},
+    {kFullscreen, "fullscreen"},
+    {kHelp, "help", 'h'},
+    {kVersion, "version"},
+};
 
-GateCommandLine refused(std::string_view arg) {
-    return {GateCommandLine::Action::refuse,
-            "accessgate: unknown argument '" + shown_argument(arg) +
-                "' (accessgate --help lists the options)",
-            std::nullopt};
+GateCommandLine refused(std::string message) {
+    return {GateCommandLine::Action::refuse, std::move(message), std::nullopt};
 }
 
 }  // namespace
 
-GateCommandLine parse_gate_command_line(std::span<const std::string_view> args) {
+GateCommandLine parse_gate_command_line(std::span<const std::string> args) {
+    const ParsedCommandLine parsed = parse_command_line(args, kGateOptions);
+    if (parsed.refused()) {
+        return refused(parsed.error);
+    }
+    if (!parsed.operands.empty()) {
+        return refused("extra operand '" + shown_argument(parsed.operands.front()) + "'");
+    }
     GateCommandLine line;
-    for (const std::string_view arg : args) {
-        const bool window = arg == "--window";
-        if (window || arg == "--fullscreen") {
-            const auto host =
-                window ? DisplaySettings::Host::window : DisplaySettings::Host::fullscreen;
-            if (line.host && *line.host != host) {
-                return {GateCommandLine::Action::refuse,
-                        "accessgate: --window and --fullscreen exclude each other", std::nullopt};
-            }
-            line.host = host;
-        } else if (arg == "-h" || arg == "--help") {
-            line.action = GateCommandLine::Action::show_usage;
-        } else if (arg == "--version") {
-            if (line.action != GateCommandLine::Action::show_usage) {
-                line.action = GateCommandLine::Action::show_version;
-            }
-        } else {
-            return refused(arg);
-        }
+    if (parsed.has(kWindow) && parsed.has(kFullscreen)) {
+        return refused("--window and --fullscreen exclude each other");
+    }
+    if (parsed.has(kWindow)) {
+        line.host = DisplaySettings::Host::window;
+    } else if (parsed.has(kFullscreen)) {
+        line.host = DisplaySettings::Host::fullscreen;
+    }
+    if (parsed.has(kHelp)) {
+        line.action = GateCommandLine::Action::show_usage;
+    } else if (parsed.has(kVersion)) {
+        line.action = GateCommandLine::Action::show_version;
     }
     return line;
 }

@@ -5,7 +5,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 
 #include "settings/settings.h"
 
@@ -19,14 +18,14 @@ struct GateCommandLine {
         refuse,        // anything else
     };
     Action action = Action::run_gate;
-    std::string refusal;  // the one line for standard error when refused, without its end
+    std::string refusal;  // why it is refused, for "accessgate: REFUSAL" on standard error
     // --window or --fullscreen: the host that shows the gate, over the settings file's.
     std::optional<DisplaySettings::Host> host;
 };
 
 // Reads the arguments after the program name. Every argument is checked before any
 // is acted on, so an unknown one is refused even beside --help.
-GateCommandLine parse_gate_command_line(std::span<const std::string_view> args);
+GateCommandLine parse_gate_command_line(std::span<const std::string> args);
 
 // The text of --help and of --version, each ending in a line end.
 std::string gate_usage_text();

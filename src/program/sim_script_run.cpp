@@ -1,4 +1,6 @@
 // Running the simulator's script against the program on the simulated machine.
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
@@ -31,6 +33,7 @@ constexpr int kSimWavVolume = 30;
 constexpr int kScriptFailed = 2;
 constexpr int kIdleTimedOut = 3;
 constexpr int kOutputFailed = 4;
+constexpr const char* kProgram = "accessgate-sim";
 // The name the settings messages give the script's settings.
 constexpr const char* kScriptSettings = "script settings";
 
@@ -193,9 +196,8 @@ class ScriptDriver : public SimDriver {
     std::size_t tones_printed_ = 0;
 };
 
-// Writes the presented frames; false when the file cannot be written.
-bool write_frames(const std::string& path, const SimHost& host) {
-    std::ofstream file(path);
+// Writes the presented frames.
+void write_frames(std::ostream& file, const SimHost& host) {
     for (const SimFrame& frame : host.frames()) {
         file << "frame " << frame.at << ' ' << frame.cursor_row << ' ' << frame.cursor_column << ' '
              << (frame.cursor_visible ? 1 : 0) << '\n';
@@ -210,8 +212,50 @@ bool write_frames(const std::string& path, const SimHost& host) {
             }
         }
     }
-    file.close();
-    return static_cast<bool>(file);
+}
+
+// The start of each of the runner's error lines.
+std::ostream& error_line(std::ostream& err) {
+    return err << kProgram << ": ";
+}
+
+// The --frames and --wav files, made before the program runs, so that one that cannot
+// be made is refused before the script's work is done.
+struct OutputFiles {
+    std::optional<std::ofstream> frames;
+    std::optional<std::ofstream> wav;
+};
+
+std::optional<std::ofstream> make_output(const std::optional<std::string>& path, std::ostream& err,
+                                         bool& failed) {
+    if (!path || failed) {
+        return std::nullopt;
+    }
+    std::ofstream file(*path, std::ios::binary | std::ios::trunc);
+    if (!file) {
+        error_line(err) << "cannot write " << *path << ": " << std::strerror(errno) << '\n';
+        failed = true;
+    }
+    return file;
+}
+
+// Closes an output file; false, after saying so, when what was written did not arrive.
+bool output_closed(std::optional<std::ofstream>& file, const std::optional<std::string>& path,
+                   std::ostream& err) {
+    if (!file) {
+        return true;
+    }
+    errno = 0;
+    file->close();
+    if (*file) {
+        return true;
+    }
+    error_line(err) << "cannot write " << *path;
+    if (errno != 0) {
+        err << ": " << std::strerror(errno);
+    }
+    err << '\n';
+    return false;
 }
 
 }  // namespace
@@ -222,7 +266,7 @@ int run_sim_script(std::istream& in, std::ostream& out, std::ostream& err,
     try {
         script = parse_script(in);
     } catch (const ScriptError& error) {
-        err << "error script " << error.what() << '\n';
+        error_line(err) << "script " << error.what() << '\n';
         return kScriptFailed;
     }
 
@@ -236,9 +280,16 @@ int run_sim_script(std::istream& in, std::ostream& out, std::ostream& err,
         }
         settings = parse_settings(settings_toml(script), kScriptSettings);
     } catch (const SettingsError& error) {
-        err << "error " << error.what() << '\n';
+        error_line(err) << error.what() << '\n';
         out << "exit " << exit_status::kStartupFailure << '\n';
         return 0;
+    }
+
+    bool output_failed = false;
+    OutputFiles outputs{make_output(options.frames_file, err, output_failed),
+                        make_output(options.wav_file, err, output_failed)};
+    if (output_failed) {
+        return kOutputFailed;
     }
 
     SimHost host;
@@ -261,22 +312,22 @@ int run_sim_script(std::istream& in, std::ostream& out, std::ostream& err,
         } catch (const StopRun&) {
             out << "still running\n";
         } catch (const IdleTimeout& timeout) {
-            err << "error idle at line " << timeout.line
+            error_line(err)
+                << "idle at line " << timeout.line
                 << ": the line editor did not wait for a key within 600 virtual seconds\n";
             runner_status = kIdleTimedOut;
         }
     }
-    if (options.frames_file && !write_frames(*options.frames_file, host)) {
-        err << "error --frames: cannot write " << *options.frames_file << '\n';
-        runner_status = kOutputFailed;
+    if (outputs.frames) {
+        write_frames(*outputs.frames, host);
     }
-    if (options.wav_file) {
-        try {
-            write_wav(*options.wav_file, host.speaker_log(), host.now(), kSimWavVolume);
-        } catch (const std::runtime_error& error) {
-            err << "error --wav: " << error.what() << '\n';
-            runner_status = kOutputFailed;
-        }
+    if (outputs.wav) {
+        write_wav(*outputs.wav, host.speaker_log(), host.now(), kSimWavVolume);
+    }
+    const bool frames_written = output_closed(outputs.frames, options.frames_file, err);
+    const bool wav_written = output_closed(outputs.wav, options.wav_file, err);
+    if (!frames_written || !wav_written) {
+        runner_status = kOutputFailed;
     }
     return runner_status;
 }

@@ -3,6 +3,8 @@
 #include <optional>
 #include <ostream>
 
+#include "cli/options.h"
+#include "cli/program_messages.h"
 #include "console/cp437.h"
 #include "password/hash_password.h"
 #include "password/hash_problem.h"
@@ -39,9 +41,9 @@ constexpr const char* kUsage =
     "  check          run the gate's start-up checks on the settings file\n"
     "\n"
     "Options:\n"
-    "  --config FILE  work on FILE instead of the usual settings file\n"
-    "  --help         show this help and exit\n"
-    "  --version      show the version and exit\n"
+    "      --config FILE  work on FILE instead of the usual settings file\n"
+    "  -h, --help         show this help and exit\n"
+    "      --version      show the version and exit\n"
     "\n"
     "Without --config the file is $ACCESSGATE_CONFIG when set, else\n"
     "$XDG_CONFIG_HOME/accessgate/settings.toml (~/.config when unset); show and\n"
@@ -49,6 +51,13 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0 done (check: the gate would start), 1 failed, 2 bad usage,\n"
     "130 cancelled.\n";
+
+enum SetupOption { kConfig, kHelp, kVersion };
+constexpr OptionSpec kSetupOptions[] = {
+    {kConfig, "config", '\0', true},
+    {kHelp, "help", 'h'},
+    {kVersion, "version"},
+};
 
 struct CommandLine {
     std::optional<std::filesystem::path> config;
@@ -60,37 +69,25 @@ class Setup {
     explicit Setup(SetupContext& context) : context_(context) {}
 
     int run(const std::vector<std::string>& args) {
+        const ParsedCommandLine parsed = parse_command_line(args, kSetupOptions);
+        if (parsed.refused()) {
+            return usage_error(parsed.error);
+        }
+        if (parsed.has(kHelp)) {
+            context_.out << kUsage;
+            return setup_status::kOk;
+        }
+        if (parsed.has(kVersion)) {
+            context_.out << kProgram << " " << ACCESSGATE_VERSION << "\n";
+            return setup_status::kOk;
+        }
         CommandLine line;
-        bool options_done = false;
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            const std::string& arg = args[i];
-            if (options_done || arg.size() < 2 || arg[0] != '-') {
-                line.words.push_back(arg);
-            } else if (arg == "--") {
-                options_done = true;
-            } else if (arg == "--help") {
-                context_.out << kUsage;
-                return setup_status::kOk;
-            } else if (arg == "--version") {
-                context_.out << kProgram << " " << ACCESSGATE_VERSION << "\n";
-                return setup_status::kOk;
-            } else if (arg == "--config" || arg.starts_with("--config=")) {
-                std::string value;
-                if (arg == "--config") {
-                    if (i + 1 == args.size()) {
-                        return usage_error("--config needs a FILE");
-                    }
-                    value = args[++i];
-                } else {
-                    value = arg.substr(std::string_view("--config=").size());
-                }
-                if (value.empty()) {
-                    return usage_error("--config needs a FILE");
-                }
-                line.config = value;
-            } else {
-                return usage_error("unknown option '" + arg + "'");
+        line.words = parsed.operands;
+        if (parsed.has(kConfig)) {
+            if (parsed.value(kConfig).empty()) {
+                return usage_error("--config needs a FILE");
             }
+            line.config = parsed.value(kConfig);
         }
         if (line.words.empty()) {
             return usage_error("no command given");
@@ -143,12 +140,11 @@ class Setup {
             }
             return check(target_for_reading(line));
         }
-        return usage_error("unknown command '" + command + "'");
+        return usage_error("unknown command '" + shown_argument(command) + "'");
     }
 
     int usage_error(const std::string& message) {
-        context_.err << kProgram << ": " << message << "\nTry '" << kProgram
-                     << " --help' for more information.\n";
+        report_usage_error(context_.err, kProgram, message);
         return setup_status::kUsage;
     }
 

@@ -52,7 +52,10 @@ $wide"
     # Every command and option of the help text has its place in the page.
     case $(basename "$page") in
         accessgate-setup.1)
-            words=$("$setup" --help | awk '/^  [a-z-]/ { print $1 }')
+            # Entries stand two to six blanks in ("  -h, --help", "      --config FILE");
+            # the lines that carry on a description stand further in.
+            words=$("$setup" --help |
+                awk 'match($0, /^ +[a-z-]/) && RLENGTH <= 7 { w = $1; sub(/,$/, "", w); print w }')
             [ -n "$words" ] || fail "accessgate-setup --help lists no commands or options"
             # The tags of the page's .TP entries, with \- made plain.
             tags=$(sed 's/\\-/-/g' "$page" | awk 'after_tp { print $2 } { after_tp = $1 == ".TP" }')

@@ -1,8 +1,9 @@
 #!/bin/bash
 # accessgate's options in a real terminal, with settings the gate would start with:
 # --help, -h and --version answer on standard output and end with status 0, any other
-# argument is refused with one line on standard error and status 2. None of them draws
-# anything else or changes the terminal's settings.
+# argument is refused on standard error (the reason, then the line that points to
+# --help) with status 2. None of them draws anything else or changes the terminal's
+# settings. tests/cli has the options' edges without a terminal.
 source "$(dirname "$0")/lib.sh"
 use_accessgate
 
@@ -13,9 +14,9 @@ cases=(
     "help|--help|0|Usage: accessgate|"
     "short help|-h|0|See man accessgate.|"
     "version|--version|0|accessgate |"
-    "unknown option|--windowed|2||accessgate: unknown argument '--windowed'"
-    "argument beside help|--help extra|2||accessgate: unknown argument 'extra'"
-    "plain word|letmein|2||accessgate: unknown argument 'letmein'"
+    "unknown option|--windowed|2||accessgate: unrecognized option '--windowed'"
+    "argument beside help|--help extra|2||accessgate: extra operand 'extra'"
+    "plain word|letmein|2||accessgate: extra operand 'letmein'"
 )
 for row in "${cases[@]}"; do
     IFS='|' read -r name args status shown error <<<"$row"
@@ -31,8 +32,8 @@ for row in "${cases[@]}"; do
         [ ! -s "$ERR" ] || fail "something went to standard error: $(cat "$ERR")"
     else
         [ -z "$output" ] || fail "something went to standard output: $output"
-        [ "$(wc -l <"$ERR")" = 1 ] || fail "standard error is not one line: $(cat "$ERR")"
-        [[ "$(cat "$ERR")" == "$error"* ]] || fail "unexpected error line: $(cat "$ERR")"
+        expected="$error"$'\n'"Try 'accessgate --help' for more information."
+        [ "$(cat "$ERR")" = "$expected" ] || fail "unexpected standard error: $(cat "$ERR")"
     fi
     [ "$(pane_var cursor_flag)" = 1 ] || fail "the cursor is hidden"
     send_keys Enter

@@ -11,11 +11,7 @@ ERR="$TMUX_WORK/err"
 # --- Without a terminal ---
 # name | arguments | script | status | standard output holds | standard error holds
 cases=(
-    "help|--help||0|Usage: accessgate-sim|"
-    "version|--version||0|accessgate-sim |"
-    "unknown option|--bogus||2||accessgate-sim: unknown argument '--bogus'"
-    "option without its file|--wav||2||accessgate-sim: --wav needs a FILE"
-    "script error||bogus|2||error script line 1: unknown command 'bogus'"
+    "script error||bogus|2||accessgate-sim: script line 1: unknown command 'bogus'"
     "settings refused||settings abc q|0|exit 2|the password can't be used: it has 3 characters"
     "script ends first||type x|0|still running|"
 )
@@ -28,7 +24,7 @@ for row in "${cases[@]}"; do
     [ "$got" = "$status" ] || fail "status $got, not $status; stderr: $(cat "$ERR")"
     if [ -n "$out_has" ]; then
         grep -qF -- "$out_has" "$OUT" || fail "standard output lacks '$out_has': $(cat "$OUT")"
-        grep -q '^error' "$OUT" && fail "an error on standard output: $(cat "$OUT")"
+        grep -q '^accessgate-sim:' "$OUT" && fail "an error on standard output: $(cat "$OUT")"
     else
         [ ! -s "$OUT" ] || fail "something on standard output: $(cat "$OUT")"
     fi

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "program/gate_command_line.h"
@@ -14,9 +13,9 @@ namespace {
 
 using Action = GateCommandLine::Action;
 
-std::string describe(const std::vector<std::string_view>& args) {
+std::string describe(const std::vector<std::string>& args) {
     std::string text = "accessgate";
-    for (const std::string_view arg : args) {
+    for (const std::string& arg : args) {
         text += " '" + std::string(arg) + "'";
     }
     return text;
@@ -24,7 +23,7 @@ std::string describe(const std::vector<std::string_view>& args) {
 
 TEST(GateCommandLine, EachArgumentListChoosesOneAction) {
     struct Case {
-        std::vector<std::string_view> args;
+        std::vector<std::string> args;
         Action expected;
     };
     const Case cases[] = {
@@ -35,14 +34,18 @@ TEST(GateCommandLine, EachArgumentListChoosesOneAction) {
         // Help wins over the version wherever it stands.
         {{"--version", "--help"}, Action::show_usage},
         {{"-h", "--version"}, Action::show_usage},
+        // An unambiguous abbreviation, and the end of the options.
+        {{"--vers"}, Action::show_version},
+        {{"--"}, Action::run_gate},
+        {{"--help", "--"}, Action::show_usage},
         // Anything else is refused, even beside a known option.
         {{"--help", "extra"}, Action::refuse},
         {{"extra", "--version"}, Action::refuse},
+        {{"--", "--help"}, Action::refuse},
         {{"--HELP"}, Action::refuse},
         {{"--help=yes"}, Action::refuse},
         {{"-hv"}, Action::refuse},
         {{"-"}, Action::refuse},
-        {{"--"}, Action::refuse},
         {{""}, Action::refuse},
     };
     for (const Case& c : cases) {
@@ -53,7 +56,7 @@ TEST(GateCommandLine, EachArgumentListChoosesOneAction) {
 TEST(GateCommandLine, WindowOptionsChooseTheHostAndStartTheGate) {
     using Host = DisplaySettings::Host;
     struct Case {
-        std::vector<std::string_view> args;
+        std::vector<std::string> args;
         Action action;
         std::optional<Host> host;
     };
@@ -78,24 +81,23 @@ TEST(GateCommandLine, WindowOptionsChooseTheHostAndStartTheGate) {
 
 TEST(GateCommandLine, RefusalIsOneLineThatNamesTheArgumentSafely) {
     struct Case {
-        std::string_view arg;
+        std::string arg;
         std::string shown;
     };
     const Case cases[] = {
         {"--windowed", "'--windowed'"},
         {"Grüße", "'Grüße'"},
+        {"-\x1b", "'\\x1B'"},
         // A control byte would act on the terminal that shows the message.
         {"\x1b[2J", "'\\x1B[2J'"},
         {"two\nlines", "'two\\x0Alines'"},
         {"del\x7f", "'del\\x7F'"},
     };
     for (const Case& c : cases) {
-        const std::vector<std::string_view> args{c.arg};
+        const std::vector<std::string> args{c.arg};
         const GateCommandLine line = parse_gate_command_line(args);
         EXPECT_EQ(line.action, Action::refuse);
-        EXPECT_TRUE(line.refusal.starts_with("accessgate: ")) << line.refusal;
         EXPECT_NE(line.refusal.find(c.shown), std::string::npos) << line.refusal;
-        EXPECT_NE(line.refusal.find("--help"), std::string::npos) << line.refusal;
         EXPECT_EQ(line.refusal.find('\n'), std::string::npos) << line.refusal;
     }
 }

@@ -274,7 +274,7 @@ TEST(GateScenario, IdleTimesOutDuringTheFakeCrashScreen) {
         simulate(std::string(kPreamble) + "idle\n" + wrong_entries(3) + "type wrong3\\r\nidle\n");
     EXPECT_EQ(run.runner_status, 3);
     ASSERT_EQ(run.errors.size(), 1u) << run.output;
-    EXPECT_TRUE(run.errors[0].starts_with("error idle at line ")) << run.errors[0];
+    EXPECT_TRUE(run.errors[0].starts_with("accessgate-sim: idle at line ")) << run.errors[0];
 }
 
 }  // namespace

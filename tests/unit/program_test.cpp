@@ -110,7 +110,7 @@ TEST(ProgramExitStatus, StartupFailureOfTheSettingsEndsWithTwo) {
             continue;
         }
         ASSERT_EQ(run.errors.size(), 1u) << c.settings;
-        EXPECT_TRUE(run.errors[0].starts_with("error settings file script settings: "))
+        EXPECT_TRUE(run.errors[0].starts_with("accessgate-sim: settings file script settings: "))
             << run.errors[0];
         EXPECT_NE(run.errors[0].find(c.message), std::string::npos) << run.errors[0];
         EXPECT_EQ(run.lines, std::vector<std::string>{"exit 2"}) << run.output;
@@ -158,7 +158,32 @@ TEST(SimulatorScript, ScriptErrorsStopBeforeTheProgramRuns) {
         EXPECT_EQ(run.runner_status, 2) << script;
         EXPECT_TRUE(run.output.empty()) << script << ": " << run.output;
         ASSERT_EQ(run.errors.size(), 1u) << script;
-        EXPECT_TRUE(run.errors[0].starts_with("error script line ")) << run.errors[0];
+        EXPECT_TRUE(run.errors[0].starts_with("accessgate-sim: script line ")) << run.errors[0];
+    }
+}
+
+// An output file that cannot be made is refused before the script's work is done, and
+// one that can be made is kept whole.
+TEST(SimulatorScript, OutputFileThatCannotBeMadeIsRefusedFirst) {
+    const std::string script = "idle\ntype wrong12\\r\nrun 2\n";
+    const struct {
+        SimOptions options;
+        const char* file;
+    } cases[] = {
+        {{.frames_file = std::nullopt, .wav_file = "/nonexistent-dir/x.wav"},
+         "/nonexistent-dir/x.wav"},
+        {{.frames_file = "/nonexistent-dir/f.txt", .wav_file = std::nullopt},
+         "/nonexistent-dir/f.txt"},
+        {{.frames_file = "/", .wav_file = std::nullopt}, "/"},
+    };
+    for (const auto& c : cases) {
+        const auto run = simulate(script, c.options);
+        EXPECT_EQ(run.runner_status, 4) << c.file;
+        EXPECT_EQ(run.output, "") << c.file;
+        ASSERT_EQ(run.errors.size(), 1u) << c.file;
+        EXPECT_TRUE(
+            run.errors[0].starts_with(std::string("accessgate-sim: cannot write ") + c.file + ": "))
+            << run.errors[0];
     }
 }
 

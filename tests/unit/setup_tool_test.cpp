@@ -359,15 +359,20 @@ TEST_F(SetupTool, CommandLine) {
     } cases[] = {
         {{}, 2, "accessgate-setup: no command given\nTry 'accessgate-setup --help'"},
         {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
-        {{"--frob", "check"}, 2, "unknown option '--frob'"},
+        {{"--frob", "check"}, 2, "accessgate-setup: unrecognized option '--frob'\nTry"},
         {{"exit-key"}, 2, "usage: accessgate-setup exit-key KEY"},
         {{"exit-key", "a", "b"}, 2, "usage: accessgate-setup exit-key KEY"},
         {{"password", "now"}, 2, "usage: accessgate-setup password"},
         {{"show", "x"}, 2, "usage: accessgate-setup show"},
-        {{"check", "--config"}, 2, "--config needs a FILE"},
+        {{"check", "--config"}, 2, "option '--config' requires an argument"},
         {{"--config=", "check"}, 2, "--config needs a FILE"},
+        {{"-x", "check"}, 2, "invalid option -- 'x'"},
         {{"--help"}, 0, "Usage: accessgate-setup [--config FILE] COMMAND"},
+        {{"-h"}, 0, "Usage: accessgate-setup [--config FILE] COMMAND"},
         {{"check", "--help"}, 0, "Usage:"},
+        // A key that looks like an option comes after the end of the options.
+        {{"exit-key", "-v"}, 2, "invalid option -- 'v'"},
+        {{"exit-key", "--", "-v"}, 1, "the exit key \"-v\" must be exactly one character"},
         {{"--version"}, 0, "accessgate-setup " ACCESSGATE_VERSION "\n"},
     };
     for (const auto& c : cases) {
