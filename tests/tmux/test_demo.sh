@@ -2,7 +2,8 @@
 # scripts/demo as a newcomer runs it: before the gate starts it says the password, the
 # exit key, that Ctrl-C, Ctrl-Z and Ctrl-\ are keys, that Escape clears the entry and
 # that the right password ends the demo, and waits for Enter; then the gate runs with
-# the demo settings, and the right password ends the demo with status 0. It builds
+# the demo settings, and the right password ends the demo with status 0; a gate that
+# cannot start ends it with the gate's status. It builds
 # only the gate, here in the tests' own build folder, which it leaves configured as it
 # was.
 source "$(dirname "$0")/lib.sh"
@@ -11,7 +12,8 @@ BUILD="$(dirname "$ACCESSGATE")"
 SOURCE="${ACCESSGATE_SOURCE_DIR:-$(dirname "$0")/../..}"
 cache_before="$(grep -E '^ACCESSGATE_(TESTS|BENCH):' "$BUILD/CMakeCache.txt")"
 
-tmux_start "$(keep_pane "BUILD_DIR=$BUILD SDL_AUDIODRIVER=dummy $SOURCE/scripts/demo")"
+DEMO="BUILD_DIR=$BUILD SDL_AUDIODRIVER=dummy $SOURCE/scripts/demo"
+tmux_start "$(keep_pane "$DEMO; echo \"demo status=\$?\"")"
 wait_for "Press Enter to start the gate." 60
 for text in "Password:          letmein" "press q to end it" \
     "Escape             clears the entry" 'Ctrl-C, Ctrl-Z and Ctrl-\ are keys here' \
@@ -31,6 +33,14 @@ send_text "letmein"
 send_keys Enter
 wait_for "PASSWORD CORRECT"
 wait_for "accessgate exited with status 0" 20
+wait_for "demo status=0"
+
+# A terminal type that terminfo does not know: the gate refuses to start.
+tmux_restart "$(keep_pane "TERM=no-such-terminal $DEMO; echo \"demo status=\$?\"")"
+wait_for "Press Enter to start the gate." 60
+send_keys Enter
+wait_for "accessgate exited with status 2"
+wait_for "demo status=2"
 
 [ "$(grep -E '^ACCESSGATE_(TESTS|BENCH):' "$BUILD/CMakeCache.txt")" = "$cache_before" ] ||
     fail "the demo changed the build folder's settings"
