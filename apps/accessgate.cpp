@@ -121,13 +121,12 @@ int answered() {
                : accessgate::exit_status::kStartupFailure;
 }
 
-// Acts on an option that ends the program before the gate starts; nullopt when the
-// command line asks for the gate.
-std::optional<int> answer_command_line(const accessgate::GateCommandLine& line) {
+// Acts on an option that ends the program before the gate starts; returns the status.
+int answer_command_line(const accessgate::GateCommandLine& line) {
     using accessgate::GateCommandLine;
     switch (line.action) {
         case GateCommandLine::Action::run_gate:
-            return std::nullopt;
+            break;
         case GateCommandLine::Action::show_usage:
             std::cout << accessgate::gate_usage_text();
             return answered();
@@ -145,12 +144,6 @@ std::optional<int> answer_command_line(const accessgate::GateCommandLine& line) 
 
 int main(int argc, char** argv) {
     using namespace accessgate;
-    // The options first: none of them may start the gate or touch the terminal.
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    const GateCommandLine line = parse_gate_command_line(args);
-    if (const std::optional<int> status = answer_command_line(line)) {
-        return *status;
-    }
     // Locked from the first instant of the gate: no core file, no stop, and every ending
     // signal restores the terminal. Before any thread starts, so that every thread
     // leaves the host's signals to the host.
@@ -158,27 +151,39 @@ int main(int argc, char** argv) {
     ignore_stop_signals();
     block_host_signals();
     install_emergency_restore();
+    // Started by the accessgate command, the terminal is raw already: it goes back as
+    // the user had it on every way out, the options' answers included.
+    std::optional<TerminalClaim> claim = TerminalClaim::adopt();
+
+    // The options first: none of them may start the gate or touch the terminal.
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const GateCommandLine line = parse_gate_command_line(args);
+    if (line.action != GateCommandLine::Action::run_gate) {
+        claim.reset();
+        return answer_command_line(line);
+    }
 
     // The terminal raw before anything slow, then its type, then the settings: nothing
     // is drawn before all pass, and a failure gives the terminal back before its message.
     // A window asked for on the command line leaves the terminal alone.
-    std::optional<TerminalClaim> claim;
-    const auto claim_terminal = [&claim] {
-        claim.emplace(TerminalClaim::take());
-        TerminalHost::check_terminal();
-    };
     const bool attached = terminal_attached();
     if (!line.host && attached) {
         try {
-            claim_terminal();
+            if (!claim) {
+                claim.emplace(TerminalClaim::take());
+            }
+            TerminalHost::check_terminal();
         } catch (const HostError& error) {
             claim.reset();
             return startup_failure(error.what());
         }
     } else if (!line.host && !display_named()) {
         // Neither a terminal nor a display: no settings can make the gate visible.
+        claim.reset();
         return startup_failure(std::string(kNoTerminal) +
                                " (and no display is named for a window)");
+    } else if (line.host && resolve_host(*line.host, attached) != HostKind::terminal) {
+        claim.reset();
     }
     Settings settings;
     try {
@@ -194,7 +199,7 @@ int main(int argc, char** argv) {
     try {
         if (kind == HostKind::terminal) {
             if (!claim) {
-                claim_terminal();
+                claim.emplace(TerminalClaim::take());
             }
             host = TerminalHost::open(terminal_host_options(settings), *claim);
         } else {

@@ -1,19 +1,27 @@
-// accessgate: the command. It ignores the stop signals and then runs the gate itself
-// (libexec/accessgate/accessgate) in its place. The gate links SDL2 and some fifty
-// libraries behind it, whose loading takes 10 to 30 ms before any code of the gate
-// runs; a Ctrl-Z typed in that time would stop it and hand the terminal back to the
-// shell. This program links the C library alone, statically, so the stop signals are
-// ignored a fraction of a millisecond after the exec, and an ignored signal stays
-// ignored across the exec into the gate. It touches nothing else: the terminal, the
-// options and every message are the gate's.
+// accessgate: the command. It makes the process safe and takes the terminal, then runs
+// the gate itself (libexec/accessgate/accessgate) in its place. The gate links SDL2 and
+// some fifty libraries behind it, whose loading takes 10 to 30 ms before any code of the
+// gate runs; in that time the terminal would still turn Ctrl-C, Ctrl-\ and Ctrl-Z into
+// signals and echo typed keys in the clear. This program links the C library alone,
+// statically, so within a fraction of a millisecond of the exec the keyboard's signals
+// are ignored (an ignored signal stays ignored across the exec, until the gate has
+// them in hand), no core file can be written, and the terminal is raw. The settings it
+// found go to the gate in one environment variable, so that the gate gives the
+// terminal back as the user had it. The options and every message but one are the
+// gate's.
 #include <limits.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <initializer_list>
+#include <optional>
+
+#include "os/core_dumps.h"
+#include "terminal/terminal_found.h"
 
 namespace {
 
@@ -26,16 +34,31 @@ constexpr const char* kGateInstalledPath = ACCESSGATE_GATE_INSTALLED_PATH;
 // The gate's status for a failed start-up.
 constexpr int kStartupFailure = 2;
 
-}  // namespace
-
-int main(int /*argc*/, char** argv) {
+// The keyboard's signals (Ctrl-C, Ctrl-\, Ctrl-Z) and the background terminal stops.
+void ignore_keyboard_signals() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    for (const int signo : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    for (const int signo : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) {
         sigaction(signo, &ignore, nullptr);
     }
+}
 
+// The terminal on standard input raw, and its record for the gate in the environment;
+// a record inherited from elsewhere never reaches the gate.
+std::optional<accessgate::TerminalFound> take_terminal() {
+    using namespace accessgate;
+    unsetenv(kTerminalFoundVariable);
+    std::optional<TerminalFound> found = take_terminal_found(STDIN_FILENO);
+    char text[kTerminalFoundTextSize];
+    if (found && encode_terminal_found(*found, text, sizeof text)) {
+        setenv(kTerminalFoundVariable, text, 1);
+    }
+    return found;
+}
+
+// Runs the gate in this process; returns the reason when it can't.
+int exec_gate(char** argv) {
     char folder[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", folder, sizeof folder - 1);
     int error = errno;
@@ -57,6 +80,19 @@ int main(int /*argc*/, char** argv) {
     if (length <= 0) {
         execv(kGateInstalledPath, argv);
         error = errno;
+    }
+    return error;
+}
+
+}  // namespace
+
+int main(int /*argc*/, char** argv) {
+    ignore_keyboard_signals();
+    accessgate::forbid_core_dumps();
+    const std::optional<accessgate::TerminalFound> found = take_terminal();
+    const int error = exec_gate(argv);
+    if (found) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &found->settings);
     }
     fprintf(stderr, "accessgate: cannot start the gate: %s\n", strerror(error));
     return kStartupFailure;

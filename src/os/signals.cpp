@@ -1,10 +1,12 @@
 #include "os/signals.h"
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -14,13 +16,36 @@ namespace accessgate {
 
 namespace {
 
-// The fixed signals whose default action is to end the process (with or without a core
-// file), apart from the ones the host reads and the two that can't be caught.
-constexpr int kFatalFixedSignals[] = {
-    SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,   SIGTRAP, SIGSYS, SIGUSR1, SIGUSR2,
-    SIGPIPE, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGSTKFLT,
+// The signals whose default action leaves the process running or stops it.
+constexpr int kSignalsThatDoNotEnd[] = {SIGCHLD, SIGCONT, SIGURG,  SIGWINCH,
+                                        SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU};
+
+bool ends_by_default(int signo) {
+    return std::find(std::begin(kSignalsThatDoNotEnd), std::end(kSignalsThatDoNotEnd), signo) ==
+           std::end(kSignalsThatDoNotEnd);
+}
+
+// The kernel's own record of a signal's action, as rt_sigaction(2) takes it on Linux's
+// common layout (x86-64, arm64 and most others).
+struct KernelSigaction {
+    void (*handler)(int);
+    unsigned long flags;
+    void (*restorer)();
+    std::uint64_t mask;
 };
 
+// The C library keeps the kernel's first real-time signals (32 and 33 with glibc) for
+// itself and refuses to set their action, yet their default still ends the process.
+// Their action is set with the kernel's call, as the library set `model`'s: the same
+// flags and the library's own return path from a handler.
+void set_action_past_the_library(int signo, int model) {
+    KernelSigaction action{};
+    if (syscall(SYS_rt_sigaction, model, nullptr, &action, sizeof action.mask) != 0) {
+        return;
+    }
+    action.mask = 0;
+    syscall(SYS_rt_sigaction, signo, &action, nullptr, sizeof action.mask);
+}
 // What the handler restores. A signal handler can reach nothing but static storage, so
 // this one record is the exception to the rule against global state: it is written only
 // by arm/disarm on the main thread and read only by the handler.
@@ -51,7 +76,7 @@ void write_in_handler(int fd, const char* data, std::size_t length) {
 }
 
 extern "C" void restore_and_end(int signo) {
-    // Only async-signal-safe calls: write(2), tcsetattr(3), raise(3).
+    // Only async-signal-safe calls: write(2), tcsetattr(3), tgkill(2).
     if (emergency_record.armed.exchange(false)) {
         const int saved_errno = errno;
         write_in_handler(emergency_record.output_fd, emergency_record.bytes,
@@ -60,7 +85,8 @@ extern "C" void restore_and_end(int signo) {
         errno = saved_errno;
     }
     // SA_RESETHAND put the default action back and SA_NODEFER lets it act at once.
-    raise(signo);
+    // Sent with the kernel's call: the C library refuses the numbers it keeps.
+    syscall(SYS_tgkill, getpid(), syscall(SYS_gettid), signo);
 }
 
 }  // namespace
@@ -77,6 +103,14 @@ sigset_t host_signal_set() {
 void block_host_signals() {
     const sigset_t set = host_signal_set();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    // The accessgate command ignores Ctrl-C's and Ctrl-\'s signals until now; blocked,
+    // they wait for the host's signalfd like the others.
+    struct sigaction by_default {};
+    by_default.sa_handler = SIG_DFL;
+    sigemptyset(&by_default.sa_mask);
+    for (int signo : {SIGINT, SIGQUIT}) {
+        sigaction(signo, &by_default, nullptr);
+    }
 }
 
 void ignore_stop_signals() {
@@ -89,9 +123,12 @@ void ignore_stop_signals() {
 }
 
 std::vector<int> fatal_signals() {
-    std::vector<int> signals(std::begin(kFatalFixedSignals), std::end(kFatalFixedSignals));
-    for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) {
-        signals.push_back(signo);
+    const sigset_t read_by_host = host_signal_set();
+    std::vector<int> signals;
+    for (int signo = 1; signo <= SIGRTMAX; ++signo) {
+        if (ends_by_default(signo) && signo != SIGKILL && !sigismember(&read_by_host, signo)) {
+            signals.push_back(signo);
+        }
     }
     return signals;
 }
@@ -101,8 +138,14 @@ void install_emergency_restore() {
     action.sa_handler = restore_and_end;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    std::vector<int> refused;
     for (int signo : fatal_signals()) {
-        sigaction(signo, &action, nullptr);
+        if (sigaction(signo, &action, nullptr) != 0) {
+            refused.push_back(signo);
+        }
+    }
+    for (int signo : refused) {
+        set_action_past_the_library(signo, SIGSEGV);
     }
 }
 

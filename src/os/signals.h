@@ -16,17 +16,19 @@ namespace accessgate {
 // SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGCONT.
 sigset_t host_signal_set();
 
-// Blocks the host's signals in the calling thread. Call it first in main, before any
-// thread starts, so that every thread inherits the mask.
+// Blocks the host's signals in the calling thread, with their default action (SIGINT
+// and SIGQUIT may come ignored). Call it first in main, before any thread starts, so
+// that every thread inherits the mask.
 void block_host_signals();
 
 // SIGTSTP, SIGTTIN and SIGTTOU ignored from now on. Ignoring a signal also discards an
 // instance already pending, so a Ctrl-Z typed before this call is never acted on.
 void ignore_stop_signals();
 
-// Every signal whose default action ends the process and that the host does not read
-// itself: the crash signals, SIGTRAP, SIGUSR1/2, SIGPIPE, the timer and limit signals,
-// SIGIO, SIGPWR, SIGSYS and the real-time signals. SIGKILL and SIGSTOP can't be caught.
+// Every signal number from 1 to SIGRTMAX whose default action ends the process and that
+// the host does not read itself: the crash signals, SIGTRAP, SIGUSR1/2, SIGPIPE, the
+// timer and limit signals, SIGIO, SIGPWR, SIGSYS and every real-time signal of the
+// kernel's, the C library's own 32 and 33 included. SIGKILL can't be caught.
 std::vector<int> fatal_signals();
 
 // Installs the restoring handler on every fatal signal. Until a record is armed the

@@ -3,6 +3,8 @@
 // and the end of the program.
 #include <cstdint>
 
+#include "machine/host.h"
+
 namespace accessgate {
 
 class Machine;
@@ -13,7 +15,8 @@ namespace exit_status {
 inline constexpr int kGranted = 0;
 inline constexpr int kRuntimeError = 1;
 inline constexpr int kStartupFailure = 2;
-inline constexpr int kTerminalLost = 129;  // end of input or a hung-up terminal
+// The terminal hung up or its input ended, or the window's display server is gone.
+inline constexpr int kTerminalLost = kDisplayLostStatus;
 }  // namespace exit_status
 
 // Runs the program on an opened machine: program start, the gate, then the end or

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "terminal/cap_parameters.h"
 #include "terminal/terminfo.h"
 
 namespace accessgate {
@@ -42,8 +43,17 @@ TerminalCaps load_terminal_caps(const std::string& term) {
         throw TerminalCapsError("terminal type '" + term + "' is unknown to terminfo");
     }
     const auto plain = [&](const char* name) { return strip_padding(entry->string(name)); };
-    // Parameterised strings keep their padding until expanded.
-    const auto param = [&](const char* name) { return entry->string(name); };
+    // Parameterised strings keep their padding until expanded. Each is checked to take
+    // the numbers it will be given and nothing else.
+    const auto param = [&](const char* name, int count) {
+        std::string cap = entry->string(name);
+        if (!takes_numbers_only(cap, count)) {
+            throw TerminalCapsError("terminal type '" + term + "': its '" + name +
+                                    "' capability takes parameters other than " +
+                                    (count == 1 ? "one number" : "two numbers"));
+        }
+        return cap;
+    };
 
     TerminalCaps caps;
     caps.name = term;
@@ -77,19 +87,19 @@ TerminalCaps load_terminal_caps(const std::string& term) {
     caps.exit_am_mode = plain("rmam");
     caps.bell = plain("bel");
 
-    caps.cursor_address = param("cup");
-    caps.change_scroll_region = param("csr");
-    caps.parm_index = param("indn");
-    caps.erase_chars = param("ech");
-    caps.repeat_char = param("rep");
-    caps.parm_down_cursor = param("cud");
-    caps.parm_up_cursor = param("cuu");
-    caps.parm_right_cursor = param("cuf");
-    caps.parm_left_cursor = param("cub");
-    caps.column_address = param("hpa");
-    caps.row_address = param("vpa");
-    caps.set_a_foreground = param("setaf");
-    caps.set_a_background = param("setab");
+    caps.cursor_address = param("cup", 2);
+    caps.change_scroll_region = param("csr", 2);
+    caps.parm_index = param("indn", 1);
+    caps.erase_chars = param("ech", 1);
+    caps.repeat_char = param("rep", 2);
+    caps.parm_down_cursor = param("cud", 1);
+    caps.parm_up_cursor = param("cuu", 1);
+    caps.parm_right_cursor = param("cuf", 1);
+    caps.parm_left_cursor = param("cub", 1);
+    caps.column_address = param("hpa", 1);
+    caps.row_address = param("vpa", 1);
+    caps.set_a_foreground = param("setaf", 1);
+    caps.set_a_background = param("setab", 1);
     return caps;
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "os/signals.h"
+#include "terminal/terminal_found.h"
 
 namespace accessgate {
 
@@ -23,8 +24,7 @@ constexpr std::int64_t kNsPerMs = 1'000'000;
 // On the way out, a terminal that takes nothing is given this long before its last
 // bytes are dropped: an ending signal or a hang-up ends the program within 100 ms.
 constexpr int kLastBytesLimitMs = 30;
-// The exit status when the terminal goes away, as the frame reports it.
-constexpr int kTerminalLostStatus = 129;
+constexpr int kTerminalLostStatus = kDisplayLostStatus;
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -62,6 +62,7 @@ std::unique_ptr<TerminalHost> TerminalHost::open(const TerminalHostOptions& opti
         new TerminalHost(caps, mode, TerminalSize{}, claim.tty(), terminfo_key_sequences(term)));
     // Raw since the claim: the host restores it on every way out from here on.
     host->raw_ = true;
+    host->typed_before_take_ = claim.queued_bytes();
     claim.hand_over();
     host->presenter_.resize(host->measure());
 
@@ -263,6 +264,10 @@ TerminalHost::Read TerminalHost::read_byte(Periods arrived) {
         std::uint8_t byte = 0;
         const ssize_t n = read(kInputFd, &byte, 1);
         if (n == 1) {
+            if (typed_before_take_ > 0) {
+                --typed_before_take_;
+                byte = as_typed(byte, tty_.saved());
+            }
             decoder_.feed(byte);
             decoder_time_ns_ = HostClock::monotonic_now_ns();
             collect_keys(arrived);

@@ -102,6 +102,9 @@ class TerminalHost : public Host {
     TerminalOutput output_;
     KeyDecoder decoder_;
     StampedKeyQueue keys_;  // decoded keys with the machine time by which they had arrived
+    // The first bytes of the input, typed before the terminal was taken, went through
+    // the user's own settings: this many are still to be read.
+    std::size_t typed_before_take_ = 0;
     // When the keyboard was last seen with nothing waiting: what is read later arrived
     // after that.
     Periods input_empty_at_ = 0;

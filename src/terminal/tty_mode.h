@@ -16,6 +16,8 @@ class TtyMode {
   public:
     // The settings of terminal `fd` as found; nullopt when `fd` is not a terminal.
     static std::optional<TtyMode> capture(int fd);
+    // Terminal `fd` as it was found earlier, before it was taken: `saved`.
+    static TtyMode found(int fd, const termios& saved) { return TtyMode(fd, saved); }
 
     // Both return false when the terminal refused.
     bool enter_raw() const;

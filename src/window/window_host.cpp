@@ -12,6 +12,7 @@
 #include "os/host_error.h"
 #include "os/quiet_stderr.h"
 #include "os/signal_thread.h"
+#include "window/display_loss.h"
 #include "window/vga_palette.h"
 
 namespace accessgate {
@@ -98,6 +99,7 @@ void WindowHost::open_window(const WindowHostOptions& options) {
     video_started_ = true;
     refuse_invisible_driver();
     if (std::string(SDL_GetCurrentVideoDriver()) == "x11") {
+        end_on_lost_display();
         // X11's own shared-memory framebuffer: the picture's few changed rectangles go
         // to the server as they are, where SDL would otherwise bring up OpenGL (on a
         // machine without a GPU, a software renderer with a thread per core) to copy

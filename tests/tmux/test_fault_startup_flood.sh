@@ -1,59 +1,50 @@
 #!/bin/bash
-# Ctrl-Z held down while the gate starts from an interactive shell with job control:
-# a Ctrl-Z every millisecond from the Enter on. A stop before the gate ignores the stop
-# signals hands the shell back (a job "Stopped", status 148). The gate is loaded with
-# some fifty libraries, 10 to 30 ms before its code runs; the accessgate command ignores
-# the stop signals within about a millisecond of its exec and only then loads the gate.
-# What is left is the shell's own moment between its fork and the exec, so a rare stop
-# can still happen; without the command's head start every start was stopped.
+# Ctrl-C, Ctrl-\ and Ctrl-Z held down while the gate starts, from 2, 5 and 10 ms after
+# the Enter that starts it from an interactive bash with job control, and after
+# `tmux lock-client` with the gate as tmux's lock-command: a key every millisecond for
+# 150 ms. The gate loads some fifty libraries, 10 to 30 ms before its own code runs; the
+# accessgate command ignores the keyboard's signals and takes the terminal a fraction
+# of a millisecond after its exec. No start may end or stop the gate, and no core file
+# may appear (the limit is unlimited). A key that comes before the shell has run the
+# command, or while the kernel still loads it (before its first instruction), falls in
+# the shell's own moment, which no program can close: such starts are counted apart,
+# and most starts of the table must come after it.
 source "$(dirname "$0")/lib.sh"
-require python3 bash
+require python3 bash tmux
 use_accessgate
+DRIVER="$ACCESSGATE_SOURCE_DIR/tests/tools/startup_flood.py"
+STARTS="${STARTUP_FLOOD_STARTS:-4}"
+COMMAND="ACCESSGATE_CONFIG=$SETTINGS SDL_AUDIODRIVER=dummy $ACCESSGATE"
 
-STARTS=20
-stopped="$(python3 - "$ACCESSGATE_RUN" "$STARTS" <<'PY'
-import fcntl, os, pty, select, struct, sys, termios, time
+# one_case MODE KEY DELAY_MS: its counts in RESULTS/MODE-KEY-DELAY_MS.
+RESULTS="$TMUX_WORK/results"
+mkdir -p "$RESULTS"
+one_case() {
+    python3 "$DRIVER" "$1" "$2" "$3" "$STARTS" "$COMMAND" >"$RESULTS/$1-$2-$3" ||
+        echo "driver failed" >"$RESULTS/$1-$2-$3"
+}
 
-command, starts = sys.argv[1], int(sys.argv[2])
+for mode in shell lock; do
+    for key in intr quit susp; do
+        for delay in 2 5 10; do
+            while (($(jobs -pr | wc -l) >= 6)); do wait -n || true; done
+            one_case "$mode" "$key" "$delay" &
+        done
+    done
+done
+wait
 
-def read_for(fd, seconds, out):
-    end = time.monotonic() + seconds
-    while (left := end - time.monotonic()) > 0:
-        if select.select([fd], [], [], left)[0]:
-            try:
-                out.extend(os.read(fd, 65536))
-            except OSError:
-                return
-
-def one_start():
-    pid, fd = pty.fork()
-    if pid == 0:
-        # 25 rows of 80 columns, so that the gate shows its prompt.
-        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        os.execvpe("bash", ["bash", "--norc", "--noprofile", "-i"],
-                   dict(os.environ, PS1="$ ", TERM="xterm-256color"))
-    out = bytearray()
-    end = time.monotonic() + 5
-    while b"$ " not in out and time.monotonic() < end:
-        read_for(fd, 0.05, out)
-    os.write(fd, command.encode() + b"; echo status=$?\r")
-    # The line is read and the gate started before the first Ctrl-Z arrives.
-    time.sleep(0.005)
-    end = time.monotonic() + 0.1
-    while time.monotonic() < end:
-        os.write(fd, b"\x1a")
-        time.sleep(0.001)
-    end = time.monotonic() + 5
-    while b"ENTER PASSWORD?" not in out and b"Stopped" not in out and time.monotonic() < end:
-        read_for(fd, 0.05, out)
-    os.kill(pid, 9)
-    os.waitpid(pid, 0)
-    os.close(fd)
-    return b"Stopped" in out
-
-print(sum(one_start() for _ in range(starts)))
-PY
-)" || fail "the driver failed"
-echo "stopped in $stopped of $STARTS starts"
-((stopped * 2 < STARTS)) || fail "a Ctrl-Z stopped the gate in $stopped of $STARTS starts"
-pass "stopped in $stopped of $STARTS starts"
+failed=0 survived=0 early=0
+for result in "$RESULTS"/*; do
+    line="$(cat "$result")"
+    echo "$(basename "$result"): $line"
+    if [[ "$line" != *" ended=0 "* || "$line" != *" cores=0 "* ]]; then
+        failed=$((failed + 1))
+    fi
+    [[ "$line" =~ survived=([0-9]+).*in-shell=([0-9]+)\ in-exec=([0-9]+) ]] || continue
+    survived=$((survived + BASH_REMATCH[1]))
+    early=$((early + BASH_REMATCH[2] + BASH_REMATCH[3]))
+done
+((failed == 0)) || fail "$failed cases ended the gate, stopped it or left a core file"
+((survived > early)) || fail "too few starts after the shell's moment: $survived, $early before it"
+pass "$survived starts survived, $early came in the shell's moment"

@@ -5,11 +5,10 @@ source "$(dirname "$0")/lib.sh"
 use_accessgate
 tmux_start "sleep 1; $(report_after "$ACCESSGATE_RUN")"
 
-# Typed while the shell still sleeps, before the program has even started. (Enter
-# typed now would reach the program as line feed, Ctrl-J, through the shell's
-# terminal settings, so it comes once the prompt shows.)
+# Typed while the shell still sleeps, before the program has even started: the
+# terminal's settings of the shell make the Enter a line feed, which the program reads
+# as the Enter it was.
 send_text "letmein"
-wait_for "ENTER PASSWORD? *******" 20
 send_keys Enter
 # Typed while the program shows the access-granted screen, never taken by it.
 send_text "xyz"

@@ -58,10 +58,9 @@ TEST(TerminalTty, EverySignalThatEndsTheProcessIsReadOrRestores) {
     const auto restores = [&](int signo) {
         return std::find(fatal.begin(), fatal.end(), signo) != fatal.end();
     };
+    // Counted from the kernel's numbers: 32 and 33, which the C library keeps below
+    // SIGRTMIN, end the process too.
     for (int signo = 1; signo <= SIGRTMAX; ++signo) {
-        if (signo > SIGSYS && signo < SIGRTMIN) {
-            continue;  // kept by the C library for its threads
-        }
         const bool ends =
             std::find(std::begin(not_ending), std::end(not_ending), signo) == std::end(not_ending);
         const bool read = sigismember(&host, signo) == 1;

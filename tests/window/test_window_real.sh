@@ -2,10 +2,10 @@
 # The real executable in a window on Xvfb: the login screen and the wrong-entry notice
 # dot for dot against the tests' own drawing of the simulator's screens, keys typed
 # through the X server, a window manager's close request refused, the right password's
-# status 0, "auto" without a terminal, the signals' statuses, and one clear line when
-# there is no display.
+# status 0, "auto" without a terminal, the signals' statuses, the display lost (xkill),
+# and one clear line when there is no display.
 source "$(dirname "$0")/xvfb_lib.sh"
-xvfb_require
+xvfb_require xkill
 [ -x "${X11_CLOSE_REQUEST:-}" ] || { echo "SKIP: no x11_close_request (libx11-dev)"; exit 77; }
 xvfb_start 1280x1024
 
@@ -49,6 +49,17 @@ for case in TERM:143 HUP:129 INT:130 QUIT:131 TSTP,TERM:143; do
     gate_status 10
     [ "$GATE_STATUS" = "$expected" ] || fail "SIG$signals gave status $GATE_STATUS, not $expected"
 done
+
+# The display lost under the window (its client killed by the server, as xkill does):
+# the status of a terminal that goes away, and one line that says so.
+gate_start --window
+wait_window
+wait_picture login "$x" "$y"
+xkill -id "$WINDOW_ID" >/dev/null
+gate_status 10
+[ "$GATE_STATUS" = 129 ] || fail "the display lost gave status $GATE_STATUS, not 129"
+[ "$(cat "$XVFB_WORK/gate.err")" = "accessgate: the display went away" ] ||
+    fail "the display lost, it said: $(cat "$XVFB_WORK/gate.err")"
 
 # Without a terminal the settings' "auto" takes the window.
 gate_start
