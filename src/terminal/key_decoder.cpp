@@ -54,7 +54,7 @@ std::optional<KeyPress> KeyDecoder::take() {
     }
     const KeyPress key = ready_.front();
     // The queue's storage outlives the key: no trace of it stays there.
-    ready_.front() = KeyPress{};
+    explicit_bzero(&ready_.front(), sizeof ready_.front());
     ready_.pop_front();
     return key;
 }

@@ -3,10 +3,12 @@
 # core file, at the prompt, after a wrong entry and on the access-granted screen. And
 # once an entry is checked, no copy of it is left in the program's memory: the memory of
 # the stopped program (read as root through /proc/PID/mem) holds neither the wrong
-# entry after its notice nor the right one on the access-granted screen.
+# entry after its notice nor the right one on the access-granted screen, as a string or
+# as records that each hold one of its characters some bytes apart (any stride).
 source "$(dirname "$0")/lib.sh"
 use_accessgate
-require ps pgrep dd awk
+require ps pgrep dd awk python3
+SCAN="$ACCESSGATE_SOURCE_DIR/tests/tools/memory_scan.py"
 
 PROGRAM="$(basename "$ACCESSGATE")"
 
@@ -24,14 +26,6 @@ memory_holds() {
         dd if="/proc/$pid/mem" bs=1M iflag=skip_bytes,count_bytes skip="$start" \
             count=$((end - start)) 2>/dev/null
     done <"/proc/$pid/maps" | grep -qaF "${patterns[@]}"
-}
-
-# The stretches of 5 characters of TEXT: a copy with a byte or two wiped still shows.
-stretches() {
-    local i
-    for ((i = 0; i + 5 <= ${#1}; i++)); do
-        echo "${1:i:5}"
-    done
 }
 
 # to_state STATE: drives the program to STATE; prints the entry typed last.
@@ -72,9 +66,13 @@ memory() {
     # The scan finds what it looks for: the stored hash, which is meant to be there.
     memory_holds "$pid" "$(sed -n 's/^password = "\(.*\)"$/\1/p' "$SETTINGS")" ||
         fail "the memory scan found not even the stored hash"
-    local parts
-    mapfile -t parts < <(stretches "$entry")
-    ! memory_holds "$pid" "${parts[@]}" || fail "a part of the entry '$entry' is still in memory"
+    local found
+    found="$(python3 "$SCAN" "$pid" "$entry")"
+    case $? in
+        0) fail "a part of the entry '$entry' is still in memory: $found" ;;
+        1) ;;
+        *) fail "the memory scan failed" ;;
+    esac
     kill -KILL "$pid"
 }
 
