@@ -1,43 +1,40 @@
-# Each folder of src/ is a library of its own that sees only itself and the folders it
-# is declared to use (and theirs). It compiles against a view of src/ that holds links
-# to exactly those folders, so an include that points up the layers fails to build.
+# Each folder of src/ is a static library, accessgate_NAME, linked PUBLIC to the folders
+# it uses and to the system libraries it needs:
 #
 #   accessgate_folder(NAME [USES folder...] [LIBS target...])
 #
-# Folders are declared bottom-up; accessgate_core gathers them all.
-set(ACCESSGATE_FOLDER_VIEWS ${CMAKE_BINARY_DIR}/folder-views)
+# A folder's library offers an include directory that holds one link, NAME, to the folder
+# itself. Linking passes that directory on, so a folder compiles against itself and the
+# folders it links (and theirs) alone, and an include that points up the layers fails to
+# build. A folder can only use folders declared before it, so the layers have no loop.
+set(ACCESSGATE_FOLDER_INCLUDES ${CMAKE_BINARY_DIR}/folder-includes)
 
 function(accessgate_folder name)
   cmake_parse_arguments(F "" "" "USES;LIBS" ${ARGN})
-  set(closure ${name})
-  set(libs ${F_LIBS})
+  set(uses)
   foreach(dep ${F_USES})
     if(NOT TARGET accessgate_${dep})
       message(FATAL_ERROR "src/${name} uses src/${dep}, which is declared after it")
     endif()
-    get_property(dep_closure GLOBAL PROPERTY ACCESSGATE_FOLDER_${dep}_CLOSURE)
-    get_property(dep_libs GLOBAL PROPERTY ACCESSGATE_FOLDER_${dep}_LIBS)
-    list(APPEND closure ${dep_closure})
-    list(APPEND libs ${dep_libs})
+    list(APPEND uses accessgate_${dep})
   endforeach()
-  list(REMOVE_DUPLICATES closure)
-  list(REMOVE_DUPLICATES libs)
-  set_property(GLOBAL PROPERTY ACCESSGATE_FOLDER_${name}_CLOSURE ${closure})
-  set_property(GLOBAL PROPERTY ACCESSGATE_FOLDER_${name}_LIBS ${libs})
 
-  set(view ${ACCESSGATE_FOLDER_VIEWS}/${name})
-  file(REMOVE_RECURSE ${view})
-  file(MAKE_DIRECTORY ${view})
-  foreach(folder ${closure})
-    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${folder} ${view}/${folder} SYMBOLIC)
-  endforeach()
+  set(include_dir ${ACCESSGATE_FOLDER_INCLUDES}/${name})
+  file(REMOVE_RECURSE ${include_dir})
+  file(MAKE_DIRECTORY ${include_dir})
+  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${name} ${include_dir}/${name} SYMBOLIC)
 
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
-  add_library(accessgate_${name} OBJECT ${sources})
-  target_include_directories(accessgate_${name} PRIVATE ${view} ${CMAKE_BINARY_DIR}/generated)
-  target_compile_definitions(accessgate_${name} PRIVATE TOML_EXCEPTIONS=1)
-  if(libs)
-    target_link_libraries(accessgate_${name} PRIVATE ${libs})
+  if(sources)
+    add_library(accessgate_${name} STATIC ${sources})
+    target_include_directories(accessgate_${name} PUBLIC ${include_dir}
+                               PRIVATE ${CMAKE_BINARY_DIR}/generated)
+    target_link_libraries(accessgate_${name} PUBLIC ${uses} ${F_LIBS})
+  else()
+    # Headers alone.
+    add_library(accessgate_${name} INTERFACE)
+    target_include_directories(accessgate_${name} INTERFACE ${include_dir})
+    target_link_libraries(accessgate_${name} INTERFACE ${uses} ${F_LIBS})
   endif()
   set_property(GLOBAL APPEND PROPERTY ACCESSGATE_FOLDERS ${name})
 endfunction()

@@ -26,8 +26,7 @@ fail() {
 
 # The programs only, in the project's default build type (optimised, with debug
 # information, which CPack strips).
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DACCESSGATE_TESTS=OFF \
-    -DACCESSGATE_BENCH=OFF -DACCESSGATE_FUZZ=OFF >/dev/null
+cmake --preset package -B "$build" >/dev/null
 cmake --build "$build"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || { echo "no project version in $build/CMakeCache.txt"; exit 1; }
