@@ -1,7 +1,11 @@
 // The settings text: every fault is one SettingsError line naming the file.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "password/hash_problem.h"
 #include "password/password_verifier.h"
@@ -47,42 +51,78 @@ TEST(SettingsParse, SoundIsOptionalWithDefaults) {
     EXPECT_EQ(partial.sound.volume, 0);
 }
 
-TEST(SettingsParse, EveryOutputName) {
+// Every key that takes one of a list of names: each accepted name gives its value (and is
+// the name that accessgate-setup shows for it), the key left out gives the default, and a
+// name off the list is refused with the key and the accepted names said.
+TEST(SettingsParse, EveryChoiceKeyTakesItsNamesAndNoOther) {
+    using Colours = DisplaySettings::Colours;
+    using Host = DisplaySettings::Host;
+    using Aspect = DisplaySettings::Aspect;
+    using Output = SoundSettings::Output;
+    const auto as_int = [](auto value) { return static_cast<int>(value); };
     const struct {
-        const char* name;
-        SoundSettings::Output output;
-    } cases[] = {{"auto", SoundSettings::Output::automatic},
-                 {"audio", SoundSettings::Output::audio},
-                 {"bell", SoundSettings::Output::bell},
-                 {"off", SoundSettings::Output::off}};
-    for (const auto& c : cases) {
-        const Settings s =
-            parse_settings(settings_text(cheap_letmein_hash(), "\"q\"",
-                                         std::string("[sound]\noutput = \"") + c.name + "\"\n"),
-                           kOrigin);
-        EXPECT_EQ(s.sound.output, c.output) << c.name;
-        EXPECT_EQ(sound_output_name(c.output), c.name);
-    }
-}
-
-TEST(SettingsParse, EveryColoursName) {
-    EXPECT_EQ(parse_settings(settings_text(cheap_letmein_hash()), kOrigin).display.colours,
-              DisplaySettings::Colours::automatic);
-    const struct {
-        const char* name;
-        DisplaySettings::Colours colours;
-    } cases[] = {{"auto", DisplaySettings::Colours::automatic},
-                 {"direct", DisplaySettings::Colours::direct},
-                 {"256", DisplaySettings::Colours::indexed256},
-                 {"16", DisplaySettings::Colours::ansi16},
-                 {"8", DisplaySettings::Colours::ansi8}};
-    for (const auto& c : cases) {
-        const Settings s =
-            parse_settings(settings_text(cheap_letmein_hash(), "\"q\"",
-                                         std::string("[display]\ncolours = \"") + c.name + "\"\n"),
-                           kOrigin);
-        EXPECT_EQ(s.display.colours, c.colours) << c.name;
-        EXPECT_EQ(display_colours_name(c.colours), c.name);
+        std::string table;
+        std::string key;
+        std::function<int(const Settings&)> read;
+        std::function<std::string_view(int)> name_of;       // null: the key's names are not shown
+        std::vector<std::pair<std::string, int>> accepted;  // the default first
+        std::string refused;
+    } keys[] = {
+        {"sound",
+         "output",
+         [&](const Settings& s) { return as_int(s.sound.output); },
+         [](int v) { return sound_output_name(static_cast<Output>(v)); },
+         {{"auto", as_int(Output::automatic)},
+          {"audio", as_int(Output::audio)},
+          {"bell", as_int(Output::bell)},
+          {"off", as_int(Output::off)}},
+         "Off"},
+        {"display",
+         "colours",
+         [&](const Settings& s) { return as_int(s.display.colours); },
+         [](int v) { return display_colours_name(static_cast<Colours>(v)); },
+         {{"auto", as_int(Colours::automatic)},
+          {"direct", as_int(Colours::direct)},
+          {"256", as_int(Colours::indexed256)},
+          {"16", as_int(Colours::ansi16)},
+          {"8", as_int(Colours::ansi8)}},
+         "truecolor"},
+        {"display",
+         "host",
+         [&](const Settings& s) { return as_int(s.display.host); },
+         [](int v) { return display_host_name(static_cast<Host>(v)); },
+         {{"auto", as_int(Host::automatic)},
+          {"terminal", as_int(Host::terminal)},
+          {"window", as_int(Host::window)},
+          {"fullscreen", as_int(Host::fullscreen)}},
+         "x11"},
+        {"display",
+         "aspect",
+         [&](const Settings& s) { return as_int(s.display.aspect); },
+         nullptr,
+         {{"square", as_int(Aspect::square)}, {"4:3", as_int(Aspect::crt_4_3)}},
+         "16:9"},
+    };
+    const std::string& hash = cheap_letmein_hash();
+    for (const auto& k : keys) {
+        const std::string where = "[" + k.table + "] " + k.key;
+        const auto text = [&](const std::string& name) {
+            return settings_text(hash, "\"q\"",
+                                 "[" + k.table + "]\n" + k.key + " = \"" + name + "\"\n");
+        };
+        EXPECT_EQ(k.read(parse_settings(settings_text(hash), kOrigin)), k.accepted.front().second)
+            << where << " left out";
+        for (const auto& [name, value] : k.accepted) {
+            EXPECT_EQ(k.read(parse_settings(text(name), kOrigin)), value) << where << " = " << name;
+            if (k.name_of) {
+                EXPECT_EQ(k.name_of(value), name) << where << " = " << name;
+            }
+        }
+        const std::string refused = fault_of(text(k.refused));
+        EXPECT_NE(refused.find(where + " must be \"" + k.accepted.front().first + "\""),
+                  std::string::npos)
+            << refused;
+        EXPECT_TRUE(refused.ends_with("not \"" + k.refused + "\"")) << refused;
     }
 }
 
