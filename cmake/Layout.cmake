@@ -7,6 +7,7 @@
 # itself. Linking passes that directory on, so a folder compiles against itself and the
 # folders it links (and theirs) alone, and an include that points up the layers fails to
 # build. A folder can only use folders declared before it, so the layers have no loop.
+# Every folder sees the generated version.h.
 set(ACCESSGATE_FOLDER_INCLUDES ${CMAKE_BINARY_DIR}/folder-includes)
 
 function(accessgate_folder name)
@@ -28,7 +29,7 @@ function(accessgate_folder name)
   if(sources)
     add_library(accessgate_${name} STATIC ${sources})
     target_include_directories(accessgate_${name} PUBLIC ${include_dir}
-                               PRIVATE ${CMAKE_BINARY_DIR}/generated)
+                                                       ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(accessgate_${name} PUBLIC ${uses} ${F_LIBS})
   else()
     # Headers alone.
