@@ -116,6 +116,11 @@ PenNeed TerminalPresenter::need_of(Look look) {
 }
 
 std::string TerminalPresenter::frame(const TextScreen& screen) {
+    take_model(screen);
+    return render();
+}
+
+void TerminalPresenter::take_model(const TextScreen& screen) {
     // Only the cells that changed since the last frame are looked at again: a look
     // depends on the cell and on this presenter's fixed choices alone.
     const bool first = !model_;
@@ -137,7 +142,6 @@ std::string TerminalPresenter::frame(const TextScreen& screen) {
     model.cursor_column = screen.cursor_column();
     model.wrap_pending = screen.wrap_pending();
     model.cursor_visible = screen.cursor_visible();
-    return render();
 }
 
 void TerminalPresenter::resize(TerminalSize size) {
@@ -157,9 +161,22 @@ std::string TerminalPresenter::refresh() {
 }
 
 std::string TerminalPresenter::close(const TextScreen& screen) {
-    std::string out = frame(screen);
+    take_model(screen);
+    if (left_blank_and_black()) {
+        // The access-granted end: the terminal's own blank, not black cells painted
+        // over a terminal whose background may be another colour.
+        return hand_back(true);
+    }
+    std::string out = render();
     out += release();
     return out;
+}
+
+bool TerminalPresenter::left_blank_and_black() const {
+    const bool can_erase = !caps_.clear_screen.empty() || !caps_.clr_eos.empty();
+    return can_erase && model_ && !too_small() &&
+           std::all_of(model_->looks.begin(), model_->looks.end(),
+                       [black = blank_look(0)](Look look) { return look == black; });
 }
 
 std::string TerminalPresenter::scroll_region_reset() const {
@@ -167,15 +184,23 @@ std::string TerminalPresenter::scroll_region_reset() const {
 }
 
 std::string TerminalPresenter::release() {
-    std::string out;
     if (!touched_) {
-        return out;
+        return {};
     }
+    return hand_back(false);
+}
+
+std::string TerminalPresenter::hand_back(bool erase) {
+    std::string out;
     pens_.reset(out, pen_);
     out += scroll_region_reset();
     if (margins_off_) {
         out += caps_.enter_am_mode;
         margins_off_ = false;
+    }
+    if (erase) {
+        // In the default colours the reset left: what the terminal's own blank is.
+        erase_display(out);
     }
     if (model_ && !too_small()) {
         const bool wrap = model_->wrap_pending;

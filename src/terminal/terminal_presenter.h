@@ -46,7 +46,9 @@ class TerminalPresenter {
     void invalidate();
     // The last frame's screen again, after resize or invalidate.
     std::string refresh();
-    // The last frame, then the terminal handed back (see release).
+    // The last frame, then the terminal handed back (see release). A screen left all
+    // blank and black, as the access-granted end leaves it, is handed back as the
+    // terminal's own blank instead: erased in the terminal's default colours.
     std::string close(const TextScreen& screen);
     // Hands the terminal back as the screen leaves it: attributes reset, scroll region
     // reset, automatic margins on, cursor at the model's cursor (row 24, column 80
@@ -89,7 +91,12 @@ class TerminalPresenter {
     static std::uint8_t glyph_code(Look look) { return static_cast<std::uint8_t>(look >> 8); }
     static int index(int row, int column) { return (row - 1) * kScreenColumns + (column - 1); }
 
+    // Takes the screen's cells and cursor as the next frame to show.
+    void take_model(const TextScreen& screen);
     std::string render();
+    bool left_blank_and_black() const;
+    // release's steps, the display erased first when `erase` is set.
+    std::string hand_back(bool erase);
     void show_notice(std::string& out);
     void repaint_start(std::string& out);
     void scroll_if_cheaper(std::string& out);

@@ -3,13 +3,17 @@
 # at 80 x 25 cells, with DejaVu Sans Mono at 12 pt (whose block glyph leaves seams
 # between rows), and the gate with the demo settings. Screenshots are polled (bounded)
 # until emulator_screen_check finds the screen right, else the test fails with its
-# last measurements. The last screenshot stays in $EMULATOR_SHOTS/CASE.png.
+# last measurements. The cases named ...-end then type the password and look at the
+# terminal the gate hands back: blank in the terminal's own background colour (not
+# black), the cursor at the top left. The last screenshot stays in
+# $EMULATOR_SHOTS/CASE.png.
 #
 #   emulator_test.sh CASE
 #
 # Cases: xterm, xterm-256color, xterm-8bit, xterm-direct-setting, urxvt, st, mlterm, xfce4-terminal,
-# kitty, tmux-tmux-256color, tmux-xterm-256color, screen. A case whose tools are
-# missing is skipped (exit 77) with a message.
+# kitty, tmux-tmux-256color, tmux-xterm-256color, screen; xterm-end (xterm's white),
+# urxvt-end (a dark grey), tmux-end (tmux inside xterm). A case whose tools are missing
+# is skipped (exit 77) with a message.
 set -u
 
 CASE="${1:?usage: emulator_test.sh CASE}"
@@ -79,11 +83,17 @@ SETTINGS="$WORK/settings.toml"
 install -m 600 "$ACCESSGATE_SOURCE_DIR/examples/demo-settings.toml" "$SETTINGS"
 # The marker tells an emulator that could not start from a gate that ended.
 GATE="touch $WORK/gate.started; ACCESSGATE_CONFIG=$SETTINGS exec $ACCESSGATE_BIN 2>$WORK/gate.err"
+# For the end: the gate's status is kept, and the terminal stays open without output.
+GATE_THEN_WAIT="touch $WORK/gate.started; ACCESSGATE_CONFIG=$SETTINGS $ACCESSGATE_BIN \
+2>$WORK/gate.err; echo \$? >$WORK/gate.status; exec cat"
+# The terminal's own background, for the cases that look at the end.
+END_BACKGROUND=""
 
 # Xvfb picks a free display and writes its number to the descriptor given.
 start_xvfb() {
     exec 3>"$WORK/display"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+    # A black root window, told apart from a terminal's own background.
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -br -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     exec 3>&-
     local tries=100
@@ -106,11 +116,12 @@ xterm_running() {
     EMULATOR_PID=$!
 }
 
-# inner_tmux DEFAULT_TERMINAL: a tmux inside xterm, as a user's tmux.conf sets it up.
+# inner_tmux DEFAULT_TERMINAL [COMMAND]: a tmux inside xterm, as a user's tmux.conf sets
+# it up, running COMMAND (the gate).
 inner_tmux() {
     require tmux
     printf '%s\n' 'set -g status off' "set -g default-terminal $1" >"$WORK/tmux.conf"
-    printf '%s\n' "$GATE" >"$WORK/gate.sh"
+    printf '%s\n' "${2:-$GATE}" >"$WORK/gate.sh"
     xterm_running "exec tmux -u -L $TMUX_SOCKET -f $WORK/tmux.conf new-session sh $WORK/gate.sh" \
         xterm-256color
 }
@@ -178,6 +189,22 @@ case "$CASE" in
     tmux-xterm-256color)
         inner_tmux xterm-256color
         ;;
+    xterm-end)
+        # xterm's own colours: black on white.
+        END_BACKGROUND=FFFFFF
+        xterm_running "$GATE_THEN_WAIT" xterm-256color
+        ;;
+    urxvt-end)
+        require urxvt
+        END_BACKGROUND=1D1F21
+        urxvt -fn "xft:$FONT:size=12" -geometry 80x25 -tn rxvt-unicode-256color \
+            -bg '#1D1F21' -fg '#C5C8C6' -e sh -c "$GATE_THEN_WAIT" &
+        EMULATOR_PID=$!
+        ;;
+    tmux-end)
+        END_BACKGROUND=FFFFFF
+        inner_tmux tmux-256color "$GATE_THEN_WAIT"
+        ;;
     screen)
         require screen
         printf '%s\n' 'startup_message off' 'term screen-256color' >"$WORK/screenrc"
@@ -192,6 +219,35 @@ esac
 
 mkdir -p "$SHOTS"
 SHOT="$WORK/shot.ppm"
+
+# check_end LOGIN_REPORT: types the password and waits (bounded) for the gate's end,
+# then polls screenshots until the terminal is blank in END_BACKGROUND; passes or fails.
+check_end() {
+    require xdotool
+    # No window manager: the keys go to the window under the pointer.
+    xdotool mousemove 200 200
+    xdotool type --delay 20 letmein
+    xdotool key Return
+    local tries=$(awk "BEGIN { print int($TIMEOUT_SECONDS / $POLL_SECONDS) }") report=""
+    while [ ! -s "$WORK/gate.status" ] && ((tries-- > 0)); do
+        sleep "$POLL_SECONDS"
+    done
+    [ -s "$WORK/gate.status" ] || fail_case "the gate did not end after the password"
+    [ "$(cat "$WORK/gate.status")" = 0 ] ||
+        fail_case "the gate ended with status $(cat "$WORK/gate.status"): $(cat "$WORK/gate.err")"
+    tries=$(awk "BEGIN { print int($TIMEOUT_SECONDS / $POLL_SECONDS) }")
+    while ((tries-- > 0)); do
+        if import -window root -depth 8 "ppm:$SHOT" 2>/dev/null &&
+            report="$("$SCREEN_CHECK" "$SHOT" --blank "$END_BACKGROUND")"; then
+            import -window root "$SHOTS/$CASE.png" 2>/dev/null
+            echo "PASS: $CASE: login: $1; end: $report"
+            exit 0
+        fi
+        sleep "$POLL_SECONDS"
+    done
+    import -window root "$SHOTS/$CASE.png" 2>/dev/null
+    fail_case "after the end: $report (screenshot $SHOTS/$CASE.png)"
+}
 report="no screenshot taken"
 tries=$(awk "BEGIN { print int($TIMEOUT_SECONDS / $POLL_SECONDS) }")
 while ((tries-- > 0)); do
@@ -207,6 +263,7 @@ while ((tries-- > 0)); do
     fi
     if import -window root -depth 8 "ppm:$SHOT" 2>/dev/null; then
         if report="$("$SCREEN_CHECK" "$SHOT" ${COLOUR:+--colour "$COLOUR"})"; then
+            [ -n "$END_BACKGROUND" ] && check_end "$report"
             import -window root "$SHOTS/$CASE.png" 2>/dev/null
             echo "PASS: $CASE: $report"
             exit 0

@@ -2,11 +2,15 @@
 // frame unbroken (every pixel along the centre lines of rows 1 and 25 and of columns 1
 // and 80 in the frame's colour), nothing of that colour inside it, the prompt's text in
 // row 10 from column 25 and nowhere near, and, when asked, the frame's colour.
+// With --blank, it looks at the terminal after the gate has ended: the whole terminal in
+// its own background colour, nothing else but the cursor in its top left cell.
 //
 //   emulator_screen_check IMAGE.ppm [--colour RRGGBB]
+//   emulator_screen_check IMAGE.ppm --blank RRGGBB
 //
 // The screen is found by the frame itself: the bounding box of its colour is the 80 x 25
-// cells. Prints one line of measurements; exit status 0 when everything holds, 1 when
+// cells; the terminal after the end by the bounding box of its background colour.
+// Prints one line of measurements; exit status 0 when everything holds, 1 when
 // something does not, 2 when the image cannot be read.
 #include <array>
 #include <cstdint>
@@ -245,15 +249,82 @@ std::optional<Rgb> parse_hex(const std::string& text) {
                static_cast<int>(value & 0xFF)};
 }
 
+// The terminal after the gate: the bounding box of its background colour, and where the
+// pixels of any other colour inside it lie.
+struct BlankTerminal {
+    Grid area{0, 0, -1, -1};
+    int other_pixels = 0;
+    int other_right = -1, other_bottom = -1;  // the last column and row of such pixels
+};
+
+BlankTerminal measure_blank(const Image& image, Rgb background) {
+    BlankTerminal blank;
+    blank.area = {image.width, image.height, -1, -1};
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if (near(image.at(x, y), background, kFrameTolerance)) {
+                blank.area.left = std::min(blank.area.left, x);
+                blank.area.top = std::min(blank.area.top, y);
+                blank.area.right = std::max(blank.area.right, x);
+                blank.area.bottom = std::max(blank.area.bottom, y);
+            }
+        }
+    }
+    for (int y = blank.area.top; y <= blank.area.bottom; ++y) {
+        for (int x = blank.area.left; x <= blank.area.right; ++x) {
+            if (!near(image.at(x, y), background, kFrameTolerance)) {
+                ++blank.other_pixels;
+                blank.other_right = std::max(blank.other_right, x);
+                blank.other_bottom = std::max(blank.other_bottom, y);
+            }
+        }
+    }
+    return blank;
+}
+
+// The terminal blank in its own background but for the cursor, which lies within the
+// first cell; the terminal's padding around the cells may move that cell by up to half
+// a cell from the area's corner.
+int check_blank(const Image& image, Rgb background) {
+    const BlankTerminal blank = measure_blank(image, background);
+    if (blank.area.cell_width() < 4 || blank.area.cell_height() < 6) {
+        std::cout << "no terminal in " << hex(background) << " on the screen\n";
+        return 1;
+    }
+    const double cursor_right = blank.area.left + 1.5 * blank.area.cell_width();
+    const double cursor_bottom = blank.area.top + 1.5 * blank.area.cell_height();
+    const bool only_cursor = blank.other_pixels == 0 || (blank.other_right < cursor_right &&
+                                                         blank.other_bottom < cursor_bottom);
+    std::ostringstream line;
+    line.precision(1);
+    line << std::fixed << "terminal " << blank.area.right - blank.area.left + 1 << " x "
+         << blank.area.bottom - blank.area.top + 1 << " px in " << hex(background) << "; "
+         << blank.other_pixels << " pixels of other colours, "
+         << (only_cursor ? "all in the top left cell (the cursor)"
+                         : "reaching x " + std::to_string(blank.other_right) + ", y " +
+                               std::to_string(blank.other_bottom));
+    std::cout << line.str() << '\n';
+    return only_cursor ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[2]) == "--blank") {
+        const std::optional<Rgb> background = parse_hex(argv[3]);
+        const std::optional<Image> image = read_ppm(argv[1]);
+        if (!background || !image) {
+            std::cerr << "emulator_screen_check: needs an 8-bit binary PPM and RRGGBB\n";
+            return 2;
+        }
+        return check_blank(*image, *background);
+    }
     std::optional<Rgb> wanted;
     if (argc == 4 && std::string(argv[2]) == "--colour") {
         wanted = parse_hex(argv[3]);
     }
     if ((argc != 2 && argc != 4) || (argc == 4 && !wanted)) {
-        std::cerr << "usage: emulator_screen_check IMAGE.ppm [--colour RRGGBB]\n";
+        std::cerr << "usage: emulator_screen_check IMAGE.ppm [--colour RRGGBB | --blank RRGGBB]\n";
         return 2;
     }
     const std::optional<Image> image = read_ppm(argv[1]);

@@ -294,6 +294,49 @@ TEST_F(PresenterTerminal, CloseSendsTheLastFrameAndHandsTheTerminalBack) {
     EXPECT_EQ(bytes.find("\x1b[J"), std::string::npos);
 }
 
+// The access-granted end leaves every cell blank and black: the terminal gets its own
+// blank back, erased in its default colours (which may be white or grey), with the
+// cursor at row 1, column 1. A blank screen of another colour stays that colour.
+TEST(PresenterHandBack, BlankBlackScreenBecomesTheTerminalsOwnBlank) {
+    struct Case {
+        int background;  // of the last clear
+        bool own_blank;
+    };
+    const TerminalCaps caps = load_terminal_caps("xterm-256color");
+    for (const Case c : {Case{0, true}, Case{1, false}}) {
+        // A terminal larger than the screen: the cells beside it are erased too.
+        TerminalPresenter presenter(caps, ColourMode::indexed256, TerminalSize{30, 100});
+        TerminalEmulator terminal(EmulatorOptions{.rows = 30, .columns = 100});
+        TextScreen screen;
+        screen.set_colour(15, 1);
+        screen.clear_screen();
+        screen.move_cursor(10, 3);
+        screen.print_text(Text("PASSWORD CORRECT"));
+        terminal.feed(presenter.frame(screen));
+        screen.set_colour(0, c.background);
+        screen.clear_screen();
+        terminal.feed(presenter.close(screen));
+        EXPECT_TRUE(terminal.attributes_reset());
+        EXPECT_TRUE(terminal.cursor_visible());
+        EXPECT_EQ(terminal.cursor_row(), 1);
+        EXPECT_EQ(terminal.cursor_column(), 1);
+        EXPECT_TRUE(terminal.unknown().empty());
+        const auto expected_background =
+            c.own_blank ? testing::EmulatedColour{}
+                        : testing::expected_colour(ColourMode::indexed256, c.background);
+        int wrong = 0;
+        for (int row = 1; row <= 30; ++row) {
+            for (int column = 1; column <= 100; ++column) {
+                const bool on_screen = row <= kScreenRows && column <= kScreenColumns;
+                const testing::EmulatedCell& cell = terminal.cell(row, column);
+                wrong += cell.ch != U' ' ||
+                         ((on_screen || c.own_blank) && cell.background != expected_background);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "background " << c.background;
+    }
+}
+
 TEST_F(PresenterTerminal, EmergencyRestoreResetsAttributesAndShowsTheCursor) {
     screen_.set_colour(15, 4);
     screen_.print_text(Text("x"));
