@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kInputFd = STDIN_FILENO;
 constexpr int kOutputFd = STDOUT_FILENO;
-constexpr std::int64_t kNsPerMs = 1'000'000;
 // On the way out, a terminal that takes nothing is given this long before its last
 // bytes are dropped: an ending signal or a hang-up ends the program within 100 ms.
 constexpr int kLastBytesLimitMs = 30;
@@ -62,7 +61,7 @@ std::unique_ptr<TerminalHost> TerminalHost::open(const TerminalHostOptions& opti
         new TerminalHost(caps, mode, TerminalSize{}, claim.tty(), terminfo_key_sequences(term)));
     // Raw since the claim: the host restores it on every way out from here on.
     host->raw_ = true;
-    host->typed_before_take_ = claim.queued_bytes();
+    host->keyboard_.typed_before_take(claim.queued_bytes(), claim.tty().saved());
     claim.hand_over();
     host->presenter_.resize(host->measure());
 
@@ -84,9 +83,11 @@ std::unique_ptr<TerminalHost> TerminalHost::open(const TerminalHostOptions& opti
 
 TerminalHost::TerminalHost(const TerminalCaps& caps, ColourMode mode, TerminalSize size,
                            TtyMode tty, const std::vector<KeySequence>& keys)
-    : caps_(caps), presenter_(caps, mode, size), tty_(tty), output_(kOutputFd), decoder_(keys) {
-    decoder_time_ns_ = HostClock::monotonic_now_ns();
-}
+    : caps_(caps),
+      presenter_(caps, mode, size),
+      tty_(tty),
+      output_(kOutputFd),
+      keyboard_(kInputFd, keys, kit_.clock()) {}
 
 TerminalHost::~TerminalHost() {
     kit_.shut_down();
@@ -217,97 +218,18 @@ void TerminalHost::end_program(int status) {
     throw ProgramExit{status};
 }
 
-void TerminalHost::tell_decoder_the_time() {
-    const std::int64_t now_ns = HostClock::monotonic_now_ns();
-    const std::int64_t elapsed_ms = (now_ns - decoder_time_ns_) / kNsPerMs;
-    if (elapsed_ms > 0) {
-        decoder_.timeout(static_cast<int>(std::min<std::int64_t>(elapsed_ms, 1'000'000)));
-        decoder_time_ns_ += elapsed_ms * kNsPerMs;
-        // A sequence its time has finished is a key from now on.
-        collect_keys(kit_.clock().now());
-    }
-}
-
-void TerminalHost::end_of_input() {
-    input_ended_ = true;
-    // What the last bytes began is decoded as it stands.
-    decoder_.timeout(kEscapeTimeoutMs);
-    collect_keys(kit_.clock().now());
-}
-
-void TerminalHost::collect_keys(Periods arrived) {
-    // A full queue leaves the rest in the decoder, in order.
-    while (!keys_.full()) {
-        const auto key = decoder_.take();
-        if (!key) {
-            return;
-        }
-        keys_.push(*key, arrived);
-    }
-}
-
-TerminalHost::Read TerminalHost::read_byte(Periods arrived) {
-    for (;;) {
-        pollfd in{kInputFd, POLLIN, 0};
-        const int ready = poll(&in, 1, 0);
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready <= 0) {
-            input_empty_at_ = kit_.clock().now();
-            return Read::empty;
-        }
-        if ((in.revents & POLLIN) == 0) {
-            end_of_input();  // hung up or broken
-            return Read::ended;
-        }
-        std::uint8_t byte = 0;
-        const ssize_t n = read(kInputFd, &byte, 1);
-        if (n == 1) {
-            if (typed_before_take_ > 0) {
-                --typed_before_take_;
-                byte = as_typed(byte, tty_.saved());
-            }
-            decoder_.feed(byte);
-            decoder_time_ns_ = HostClock::monotonic_now_ns();
-            collect_keys(arrived);
-            return Read::byte;
-        }
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-            continue;
-        }
-        end_of_input();
-        return Read::ended;
-    }
-}
-
-void TerminalHost::read_all_input(Periods arrived) {
-    while (!input_ended_ && read_byte(arrived) == Read::byte) {
-    }
-}
-
 std::optional<KeyPress> TerminalHost::take_key(Periods at) {
-    if (keys_.empty() && at < input_empty_at_ && !input_ended_) {
+    if (keyboard_.nothing_due_by(at)) {
         // A pass run late, from before the keyboard was last seen empty: whatever waits
         // now arrived after its time. The signals wait for the next sleep.
         return std::nullopt;
     }
     handle_signals();
-    for (;;) {
-        if (!keys_.empty()) {
-            return keys_.take(at);
-        }
-        if (input_ended_) {
-            end_program(kTerminalLostStatus);
-        }
-        tell_decoder_the_time();
-        // One byte at a time: keys not yet taken stay in the terminal's queue, for
-        // this program later or for whatever runs after it. The queue was last seen
-        // empty at input_empty_at_, so what is read now arrived after that.
-        if (keys_.empty() && read_byte(input_empty_at_) == Read::empty) {
-            return std::nullopt;
-        }
+    const std::optional<KeyPress> key = keyboard_.take(at);
+    if (!key && keyboard_.exhausted()) {
+        end_program(kTerminalLostStatus);
     }
+    return key;
 }
 
 void TerminalHost::sleep(Periods deadline, WakeOn wake) {
@@ -315,10 +237,10 @@ void TerminalHost::sleep(Periods deadline, WakeOn wake) {
     if (bell_ != nullptr && bell_->pending()) {
         send({});
     }
-    if (wake.key && (!keys_.empty() || decoder_.has_key())) {
+    if (wake.key && keyboard_.has_key()) {
         return;
     }
-    if (wake.key && input_ended_) {
+    if (wake.key && keyboard_.ended()) {
         end_program(kTerminalLostStatus);
     }
     // The keyboard is watched in every sleep: for keys when they wake it, and always for
@@ -327,24 +249,22 @@ void TerminalHost::sleep(Periods deadline, WakeOn wake) {
     nfds_t count = 0;
     fds[count++] = {signals_.fd(), POLLIN, 0};
     const nfds_t key_slot = count++;
-    fds[key_slot] = {kInputFd, static_cast<short>(wake.key ? POLLIN : 0), 0};
+    fds[key_slot] = {keyboard_.fd(), static_cast<short>(wake.key ? POLLIN : 0), 0};
     const nfds_t tick_slot = wake.tick ? count++ : 0;
     if (wake.tick) {
         fds[tick_slot] = {tick_event_.fd(), POLLIN, 0};
     }
 
-    std::int64_t timeout_ns = -1;
-    const std::int64_t now_ns = HostClock::monotonic_now_ns();
-    if (deadline != kNever) {
-        timeout_ns = std::max<std::int64_t>(0, kit_.clock().monotonic_ns(deadline) - now_ns);
-    }
     if (wake.key) {
-        if (const auto pending = decoder_.pending_ms()) {
+        if (const auto sequence_due = keyboard_.sequence_deadline()) {
             // An unfinished escape sequence becomes a key when its time is up.
-            const std::int64_t left =
-                std::max<std::int64_t>(0, *pending * kNsPerMs - (now_ns - decoder_time_ns_));
-            timeout_ns = timeout_ns < 0 ? left : std::min(timeout_ns, left);
+            deadline = std::min(deadline, *sequence_due);
         }
+    }
+    std::int64_t timeout_ns = -1;
+    if (deadline != kNever) {
+        timeout_ns = std::max<std::int64_t>(
+            0, kit_.clock().monotonic_ns(deadline) - HostClock::monotonic_now_ns());
     }
     timespec timeout{};
     if (timeout_ns >= 0) {
@@ -363,11 +283,11 @@ void TerminalHost::sleep(Periods deadline, WakeOn wake) {
     }
     const bool hung_up = (fds[key_slot].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     if (hung_up && !wake.key) {
-        end_of_input();
+        keyboard_.end();
         end_program(kTerminalLostStatus);
     }
     if (hung_up && (fds[key_slot].revents & POLLIN) == 0) {
-        end_of_input();  // the keys already typed are taken first
+        keyboard_.end();  // the keys already typed are taken first
     }
 }
 
@@ -379,21 +299,20 @@ void TerminalHost::sleep_late(Periods /*deadline*/, Periods latest) {
     if (bell_ != nullptr && bell_->pending()) {
         send({});
     }
-    // What came while the program ran arrived after the keyboard was last seen empty.
-    if (!input_ended_) {
-        read_all_input(input_empty_at_);
+    if (!keyboard_.ended()) {
+        keyboard_.read_all_since_seen_empty();  // what came while the program ran
     }
-    if (input_ended_) {
+    if (keyboard_.ended()) {
         end_program(kTerminalLostStatus);  // a terminal gone is noticed at once
     }
-    pollfd fds[2] = {{signals_.fd(), POLLIN, 0}, {kInputFd, POLLIN, 0}};
+    pollfd fds[2] = {{signals_.fd(), POLLIN, 0}, {keyboard_.fd(), POLLIN, 0}};
     const std::int64_t timeout_ns = std::max<std::int64_t>(
         0, kit_.clock().monotonic_ns(latest) - HostClock::monotonic_now_ns());
     const timespec timeout{static_cast<time_t>(timeout_ns / 1'000'000'000),
                            static_cast<long>(timeout_ns % 1'000'000'000)};
     const int ready = ppoll(fds, 2, &timeout, nullptr);
     if (ready == 0) {
-        input_empty_at_ = kit_.clock().now();  // watched the whole sleep, and nothing came
+        keyboard_.seen_empty();  // watched the whole sleep, and nothing came
     }
     if (ready <= 0) {
         return;
@@ -404,8 +323,8 @@ void TerminalHost::sleep_late(Periods /*deadline*/, Periods latest) {
     if (fds[1].revents != 0) {
         // Keys are stamped as they wake the sleep: the passes run after it must not see
         // them before their time.
-        read_all_input(kit_.clock().now());
-        if (input_ended_) {
+        keyboard_.read_all(kit_.now());
+        if (keyboard_.ended()) {
             end_program(kTerminalLostStatus);
         }
     }

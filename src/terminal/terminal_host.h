@@ -12,13 +12,12 @@
 
 #include "host_kit/host_kit.h"
 #include "machine/host.h"
-#include "machine/stamped_key_queue.h"
 #include "os/event_fd.h"
 #include "os/host_clock.h"
 #include "os/host_error.h"
 #include "os/signal_fd.h"
-#include "terminal/key_decoder.h"
 #include "terminal/terminal_claim.h"
+#include "terminal/terminal_keyboard.h"
 #include "terminal/terminal_output.h"
 #include "terminal/terminal_presenter.h"
 #include "terminal/tone_bell.h"
@@ -71,8 +70,6 @@ class TerminalHost : public Host {
     const HostClock& clock() const { return kit_.clock(); }
 
   private:
-    enum class Read { byte, empty, ended };
-
     TerminalHost(const TerminalCaps& caps, ColourMode mode, TerminalSize size, TtyMode tty,
                  const std::vector<KeySequence>& keys);
     void take_terminal();
@@ -86,12 +83,6 @@ class TerminalHost : public Host {
     void resize();
     void send(std::string bytes);
     void ring_pending_bell(std::string& bytes);
-    void tell_decoder_the_time();
-    void end_of_input();
-    void collect_keys(Periods arrived);
-    // Reads one byte of the keyboard if one waits, stamping what it completes `arrived`.
-    Read read_byte(Periods arrived);
-    void read_all_input(Periods arrived);
     TerminalSize measure() const;
 
     EventFd tick_event_{"the timer's event"};  // raised after each fast tick: outlives the kit
@@ -100,17 +91,8 @@ class TerminalHost : public Host {
     TerminalPresenter presenter_;
     TtyMode tty_;
     TerminalOutput output_;
-    KeyDecoder decoder_;
-    StampedKeyQueue keys_;  // decoded keys with the machine time by which they had arrived
-    // The first bytes of the input, typed before the terminal was taken, went through
-    // the user's own settings: this many are still to be read.
-    std::size_t typed_before_take_ = 0;
-    // When the keyboard was last seen with nothing waiting: what is read later arrived
-    // after that.
-    Periods input_empty_at_ = 0;
+    TerminalKeyboard keyboard_;
     SignalFd signals_;
-    std::int64_t decoder_time_ns_ = 0;  // how far the decoder has been told about time
-    bool input_ended_ = false;
     bool resized_ = false;
     bool continued_ = false;
     bool ending_ = false;  // on the way out: the last bytes get a bounded wait

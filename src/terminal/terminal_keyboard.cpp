@@ -1,0 +1,128 @@
+#include "terminal/terminal_keyboard.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+#include "terminal/terminal_found.h"
+
+namespace accessgate {
+
+namespace {
+
+constexpr std::int64_t kMsPerSecond = 1000;
+// More than any pause the decoder waits out.
+constexpr std::int64_t kLongestPauseToldMs = 1'000'000;
+
+// Whole milliseconds in `periods`, rounded down.
+std::int64_t whole_ms(Periods periods) {
+    return periods * kMsPerSecond / kInputClockHz;
+}
+
+// The periods of `ms` milliseconds, rounded up.
+Periods periods_of_ms(std::int64_t ms) {
+    return (ms * kInputClockHz + kMsPerSecond - 1) / kMsPerSecond;
+}
+
+}  // namespace
+
+TerminalKeyboard::TerminalKeyboard(int fd, const std::vector<KeySequence>& sequences,
+                                   const HostClock& clock)
+    : fd_(fd), clock_(clock), decoder_(sequences) {}
+
+std::optional<KeyPress> TerminalKeyboard::take(Periods at) {
+    for (;;) {
+        if (!keys_.empty()) {
+            return keys_.take(at);
+        }
+        if (ended_) {
+            return std::nullopt;
+        }
+        tell_decoder_the_time();
+        if (keys_.empty() && read_byte(empty_at_) == Read::empty) {
+            return std::nullopt;
+        }
+    }
+}
+
+void TerminalKeyboard::read_all(Periods arrived) {
+    while (!ended_ && read_byte(arrived) == Read::byte) {
+    }
+}
+
+void TerminalKeyboard::end() {
+    ended_ = true;
+    decoder_.timeout(kEscapeTimeoutMs);
+    collect_keys(clock_.now());
+}
+
+std::optional<Periods> TerminalKeyboard::sequence_deadline() const {
+    const std::optional<int> pending = decoder_.pending_ms();
+    if (!pending) {
+        return std::nullopt;
+    }
+    return last_byte_at_ + periods_of_ms(pause_told_ms_ + *pending);
+}
+
+TerminalKeyboard::Read TerminalKeyboard::read_byte(Periods arrived) {
+    for (;;) {
+        pollfd in{fd_, POLLIN, 0};
+        const int ready = poll(&in, 1, 0);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            seen_empty();
+            return Read::empty;
+        }
+        if ((in.revents & POLLIN) == 0) {
+            end();  // hung up or broken
+            return Read::ended;
+        }
+        std::uint8_t byte = 0;
+        const ssize_t n = ::read(fd_, &byte, 1);
+        if (n == 1) {
+            if (typed_before_take_ > 0) {
+                --typed_before_take_;
+                byte = as_typed(byte, found_);
+            }
+            decoder_.feed(byte);
+            last_byte_at_ = clock_.now();
+            pause_told_ms_ = 0;
+            collect_keys(arrived);
+            return Read::byte;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        end();
+        return Read::ended;
+    }
+}
+
+void TerminalKeyboard::tell_decoder_the_time() {
+    const std::int64_t paused_ms = whole_ms(clock_.now() - last_byte_at_);
+    const std::int64_t untold_ms = std::min(paused_ms, kLongestPauseToldMs) - pause_told_ms_;
+    if (untold_ms > 0) {
+        decoder_.timeout(static_cast<int>(untold_ms));
+        pause_told_ms_ += untold_ms;
+        // A sequence whose time is up is a key from now on.
+        collect_keys(clock_.now());
+    }
+}
+
+void TerminalKeyboard::collect_keys(Periods arrived) {
+    // A full queue leaves the rest in the decoder, in order.
+    while (!keys_.full()) {
+        const std::optional<KeyPress> key = decoder_.take();
+        if (!key) {
+            return;
+        }
+        keys_.push(*key, arrived);
+    }
+}
+
+}  // namespace accessgate

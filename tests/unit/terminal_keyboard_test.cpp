@@ -1,0 +1,104 @@
+// The terminal's keyboard on a pipe: keys stamped with their arrival, read a byte at a
+// time, the end of input, an escape sequence's deadline in machine time.
+#include "terminal/terminal_keyboard.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace accessgate {
+namespace {
+
+const KeyPress kA{'a', 30};
+const KeyPress kB{'b', 48};
+
+class KeyboardOnPipe : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(pipe2(fds_, O_NONBLOCK | O_CLOEXEC), 0);
+        keyboard_.emplace(fds_[0], std::vector<KeySequence>{}, clock_);
+    }
+    void TearDown() override {
+        keyboard_.reset();
+        close(fds_[0]);
+        if (fds_[1] >= 0) {
+            close(fds_[1]);
+        }
+    }
+    void type(std::string_view bytes) {
+        ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    void hang_up() {
+        close(fds_[1]);
+        fds_[1] = -1;
+    }
+    // What is left in the pipe, unread by the keyboard.
+    std::string unread() {
+        char buffer[64];
+        const ssize_t n = read(fds_[0], buffer, sizeof buffer);
+        return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+    }
+
+    int fds_[2] = {-1, -1};
+    // Machine time a second in already, so that a time before the first look exists.
+    HostClock clock_{HostClock::monotonic_now_ns() - 1'000'000'000};
+    std::optional<TerminalKeyboard> keyboard_;
+};
+
+TEST_F(KeyboardOnPipe, KeysCarryTheirArrivalAndWaitForAPassOfThatTime) {
+    type("ab");
+    keyboard_->read_all(5000);
+    EXPECT_TRUE(keyboard_->has_key());
+    EXPECT_EQ(keyboard_->take(4999), std::nullopt) << "a pass from before they arrived";
+    EXPECT_EQ(keyboard_->take(5000), kA);
+    EXPECT_EQ(keyboard_->take(5000), kB);
+    EXPECT_EQ(keyboard_->take(kNever), std::nullopt);
+}
+
+TEST_F(KeyboardOnPipe, TakingReadsOneKeyAndLeavesTheRestInTheTerminal) {
+    type("ab");
+    EXPECT_EQ(keyboard_->take(kNever), kA);
+    EXPECT_EQ(unread(), "b") << "the next program may read what this one did not take";
+}
+
+TEST_F(KeyboardOnPipe, WhatIsReadAfterALookFoundNothingArrivedAfterThatLook) {
+    EXPECT_EQ(keyboard_->take(kNever), std::nullopt);  // looks, finds nothing
+    const Periods looked = clock_.now();
+    EXPECT_TRUE(keyboard_->nothing_due_by(0)) << "a late pass from before the look";
+    type("a");
+    keyboard_->read_all_since_seen_empty();
+    EXPECT_FALSE(keyboard_->nothing_due_by(0));
+    EXPECT_EQ(keyboard_->take(0), std::nullopt);
+    EXPECT_EQ(keyboard_->take(looked + kInputClockHz), kA);
+}
+
+TEST_F(KeyboardOnPipe, AHangUpGivesTheKeysTypedAndThenIsExhausted) {
+    type("a\x1b");
+    hang_up();
+    keyboard_->read_all(0);
+    EXPECT_TRUE(keyboard_->ended());
+    EXPECT_FALSE(keyboard_->exhausted());
+    EXPECT_EQ(keyboard_->take(kNever), kA);
+    EXPECT_EQ(keyboard_->take(kNever), (KeyPress{27, scan_code::kEscape}))
+        << "a lone Escape at the end is decoded as it stands";
+    EXPECT_EQ(keyboard_->take(kNever), std::nullopt);
+    EXPECT_TRUE(keyboard_->exhausted());
+}
+
+TEST_F(KeyboardOnPipe, AnUnfinishedSequenceIsDueItsPauseAfterItsLastByte) {
+    EXPECT_EQ(keyboard_->sequence_deadline(), std::nullopt);
+    const Periods before = clock_.now();
+    type("\x1b");
+    EXPECT_EQ(keyboard_->take(kNever), std::nullopt) << "Escape or the start of a sequence";
+    const Periods after = clock_.now();
+    const Periods pause = kEscapeTimeoutMs * kInputClockHz / 1000;
+    ASSERT_TRUE(keyboard_->sequence_deadline());
+    EXPECT_GE(*keyboard_->sequence_deadline(), before + pause);
+    EXPECT_LE(*keyboard_->sequence_deadline(), after + pause + 1);
+}
+
+}  // namespace
+}  // namespace accessgate
