@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/cp437.h"
+#include "terminal/scroll_search.h"
 
 namespace accessgate {
 
@@ -11,8 +12,6 @@ namespace {
 // A typical frame of many scattered changes stays within this many bytes.
 constexpr std::size_t kFrameBytesReserved = 4096;
 
-constexpr int kBlankCode = 32;
-constexpr int kNoBreakSpaceCode = 255;
 // Code page 437's full block: painted as a blank in its colour, since a font's glyph
 // often leaves seams between cells.
 constexpr int kFullBlockCode = 219;
@@ -65,7 +64,7 @@ bool TerminalPresenter::too_small() const {
     return size_.rows < kScreenRows || size_.columns < kScreenColumns;
 }
 
-TerminalPresenter::Look TerminalPresenter::look_of(const Cell& cell) const {
+Look TerminalPresenter::look_of(const Cell& cell) const {
     const int code = cell.code == 0 ? kBlankCode : cell.code;
     int attribute = cell.attribute.value;
     if (!blink_supported_) {
@@ -81,36 +80,26 @@ TerminalPresenter::Look TerminalPresenter::look_of(const Cell& cell) const {
         pens_.has_background(attribute & 0x0F)) {
         return blank_look(attribute & 0x0F);
     }
-    return static_cast<Look>(code << 8 | attribute);
+    return Look{static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(attribute)};
 }
 
-TerminalPresenter::Look TerminalPresenter::blank_look(int background) const {
-    const int attribute = mode_ == ColourMode::none ? 0 : (background & 0x0F) << 4;
-    return static_cast<Look>(kBlankCode << 8 | attribute);
+Look TerminalPresenter::blank_look(int background) const {
+    return Look::blank(mode_ == ColourMode::none ? 0 : background);
 }
 
-TerminalPresenter::Look TerminalPresenter::erased_look(int background) const {
+Look TerminalPresenter::erased_look(int background) const {
     if (mode_ == ColourMode::none) {
         return blank_look(0);
     }
-    return caps_.back_color_erase ? blank_look(background) : kUnknown;
-}
-
-bool TerminalPresenter::is_blank(Look look) {
-    const int code = glyph_code(look);
-    return code == kBlankCode || code == kNoBreakSpaceCode;
-}
-
-int TerminalPresenter::background_of(Look look) {
-    return static_cast<int>(look >> 4) & (is_blank(look) ? 0x0F : 0x07);
+    return caps_.back_color_erase ? blank_look(background) : Look::unknown();
 }
 
 PenNeed TerminalPresenter::need_of(Look look) {
-    const int attribute = static_cast<int>(look & 0xFF);
+    const int attribute = look.attribute;
     PenNeed need;
-    need.glyph = !is_blank(look);
+    need.glyph = !look.is_blank();
     need.foreground = need.glyph ? attribute & 0x0F : -1;
-    need.background = background_of(look);
+    need.background = look.background();
     need.blink = need.glyph && (attribute & kBlinkBit) != 0;
     return need;
 }
@@ -294,8 +283,8 @@ void TerminalPresenter::repaint_start(std::string& out) {
     // need not be sent again.
     std::array<int, 16> counts{};
     for (Look look : model_->looks) {
-        if (is_blank(look)) {
-            ++counts[background_of(look)];
+        if (look.is_blank()) {
+            ++counts[look.background()];
         }
     }
     const int background =
@@ -305,94 +294,33 @@ void TerminalPresenter::repaint_start(std::string& out) {
     }
     erase_display(out);
     const bool erased = !caps_.clear_screen.empty() || !caps_.clr_eos.empty();
-    front_.fill(erased ? erased_look(background) : kUnknown);
+    front_.fill(erased ? erased_look(background) : Look::unknown());
     front_valid_ = true;
     cursor_shown_.reset();
-}
-
-int TerminalPresenter::row_difference(int back_row, int front_row) const {
-    const Look* back = &model_->looks[index(back_row, 1)];
-    const Look* front = &front_[index(front_row, 1)];
-    int count = 0;
-    for (int column = 0; column < kScreenColumns; ++column) {
-        count += back[column] != front[column] ? 1 : 0;
-    }
-    return count;
-}
-
-int TerminalPresenter::fill_difference(int back_row, Look fill) const {
-    const Look* back = &model_->looks[index(back_row, 1)];
-    int count = 0;
-    for (int column = 0; column < kScreenColumns; ++column) {
-        count += back[column] != fill ? 1 : 0;
-    }
-    return count;
-}
-
-void TerminalPresenter::count_blank_backgrounds(int row, std::array<int, 16>& counts) const {
-    for (int column = 1; column <= kScreenColumns; ++column) {
-        const Look look = model_->looks[index(row, column)];
-        if (is_blank(look)) {
-            ++counts[background_of(look)];
-        }
-    }
 }
 
 void TerminalPresenter::scroll_if_cheaper(std::string& out) {
     if (!can_scroll_) {
         return;
     }
-    int unscrolled = 0;
-    for (int row = 1; row <= kWindowRows; ++row) {
-        unscrolled += row_difference(row, row);
+    std::array<Look, 16> erased;
+    for (int background = 0; background < 16; ++background) {
+        erased[background] = erased_look(background);
     }
-    if (unscrolled == 0) {
-        return;
-    }
-    int best_k = 0;
-    int best_cost = unscrolled;
-    int best_background = 0;
-    // A scroll by k rows uncovers the last k rows: they are filled in the background most
-    // of their blank cells have. Counted row by row as far as a k needs it, since most
-    // k fail on the rows they shift already.
-    std::array<int, 16> blank_backgrounds{};
-    int counted_rows = 0;
-    for (int k = 1; k < kWindowRows; ++k) {
-        int cost = 0;
-        for (int row = 1; row <= kWindowRows - k && cost < best_cost; ++row) {
-            cost += row_difference(row, row + k);
-        }
-        if (cost >= best_cost) {
-            continue;
-        }
-        for (; counted_rows < k; ++counted_rows) {
-            count_blank_backgrounds(kWindowRows - counted_rows, blank_backgrounds);
-        }
-        const int background =
-            static_cast<int>(std::max_element(blank_backgrounds.begin(), blank_backgrounds.end()) -
-                             blank_backgrounds.begin());
-        const Look fill = erased_look(background);
-        for (int row = kWindowRows - k + 1; row <= kWindowRows && cost < best_cost; ++row) {
-            cost += fill_difference(row, fill);
-        }
-        if (cost < best_cost) {
-            best_cost = cost;
-            best_k = k;
-            best_background = background;
-        }
-    }
-    if (best_k == 0) {
+    const ScrollChoice best = cheapest_scroll(model_->looks, front_, erased);
+    if (best.rows == 0) {
         return;
     }
     // Weigh the scroll's own bytes against the cells it saves.
     std::string pen_change;
     Pen pen = pen_;
     if (caps_.back_color_erase && mode_ != ColourMode::none) {
-        pens_.change(pen_change, pen, PenNeed{-1, best_background, false, false});
+        pens_.change(pen_change, pen, PenNeed{-1, best.background, false, false});
     }
-    const std::string scroll = scroll_sequence(best_k);
+    const std::string scroll = scroll_sequence(best.rows);
     const int overhead = static_cast<int>(pen_change.size() + scroll.size());
-    if (best_cost * kBytesPerChangedCell + overhead >= unscrolled * kBytesPerChangedCell) {
+    if (best.cells_left * kBytesPerChangedCell + overhead >=
+        best.cells_in_place * kBytesPerChangedCell) {
         return;
     }
     out += pen_change;
@@ -400,11 +328,10 @@ void TerminalPresenter::scroll_if_cheaper(std::string& out) {
     out += scroll;
     // Setting the region homes the cursor on most terminals; rely on nothing.
     cursor_ = TerminalCursor{};
-    const Look fill = erased_look(best_background);
-    std::copy(front_.begin() + index(1 + best_k, 1), front_.begin() + index(kWindowRows + 1, 1),
+    std::copy(front_.begin() + index(1 + best.rows, 1), front_.begin() + index(kWindowRows + 1, 1),
               front_.begin());
-    std::fill(front_.begin() + index(kWindowRows - best_k + 1, 1),
-              front_.begin() + index(kWindowRows + 1, 1), fill);
+    std::fill(front_.begin() + index(kWindowRows - best.rows + 1, 1),
+              front_.begin() + index(kWindowRows + 1, 1), erased[best.background]);
 }
 
 std::string TerminalPresenter::scroll_sequence(int k) const {
@@ -460,7 +387,7 @@ int TerminalPresenter::paint_from(std::string& out, int row, int column) {
         }
     }
     const int n = last_changed - column + 1;
-    const std::string_view glyph = cp437_glyph_utf8(glyph_code(look));
+    const std::string_view glyph = cp437_glyph_utf8(look.code);
     const PenNeed need = need_of(look);
 
     enum class Way { one_cell, repeat, erase, erase_line };
@@ -473,7 +400,7 @@ int TerminalPresenter::paint_from(std::string& out, int row, int column) {
         way = Way::repeat;
         best = glyph.size() + repeat_tail_[n].size();
     }
-    const bool erasable = glyph_code(look) == kBlankCode && erased_look(need.background) == look;
+    const bool erasable = look.code == kBlankCode && erased_look(need.background) == look;
     if (erasable && n >= 2 && !erase_chars_[n].empty()) {
         // An erase leaves the cursor at the run's start; count the move past it.
         const std::size_t past =
@@ -530,11 +457,11 @@ void TerminalPresenter::move_to(std::string& out, int row, int column, bool prin
         std::string resend;
         for (int x = cursor_.column; x < column; ++x) {
             const Look look = front_[index(row, x)];
-            if (look == kUnknown || !pens_.fits(pen_, need_of(look))) {
+            if (!look.known || !pens_.fits(pen_, need_of(look))) {
                 resend.clear();
                 break;
             }
-            resend += cp437_glyph_utf8(glyph_code(look));
+            resend += cp437_glyph_utf8(look.code);
         }
         if (!resend.empty() && resend.size() < move.size()) {
             move = std::move(resend);

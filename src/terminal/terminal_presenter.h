@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/text_screen.h"
+#include "terminal/cell_look.h"
 #include "terminal/terminal_caps.h"
 #include "terminal/terminal_colours.h"
 #include "terminal/terminal_cursor.h"
@@ -64,17 +65,8 @@ class TerminalPresenter {
     bool too_small() const;
 
   private:
-    static constexpr int kCells = kScreenRows * kScreenColumns;
-    // What a cell shows, normalised so that cells that look alike compare equal: glyph
-    // code in the high byte, attribute in the low byte. Codes 0, 32 and 255 are a blank
-    // (code 32) that keeps only its background, there in bits 4-7 (0-15); a full block
-    // that does not blink is such a blank in its colour where the terminal has that
-    // background. kUnknown: the presenter does not know what is there.
-    using Look = std::uint32_t;
-    static constexpr Look kUnknown = 0x10000;
-
     struct Model {
-        std::array<Look, kCells> looks{};
+        LookGrid looks{};
         int cursor_row = 1;
         int cursor_column = 1;
         bool wrap_pending = false;
@@ -83,13 +75,10 @@ class TerminalPresenter {
 
     Look look_of(const Cell& cell) const;
     Look blank_look(int background) const;
-    // What an erase leaves in the cells (kUnknown without back-colour erase).
+    // What an erase leaves in the cells (unknown without back-colour erase).
     Look erased_look(int background) const;
-    static bool is_blank(Look look);
-    static int background_of(Look look);
     static PenNeed need_of(Look look);
-    static std::uint8_t glyph_code(Look look) { return static_cast<std::uint8_t>(look >> 8); }
-    static int index(int row, int column) { return (row - 1) * kScreenColumns + (column - 1); }
+    static int index(int row, int column) { return cell_index(row, column); }
 
     // Takes the screen's cells and cursor as the next frame to show.
     void take_model(const TextScreen& screen);
@@ -100,10 +89,6 @@ class TerminalPresenter {
     void show_notice(std::string& out);
     void repaint_start(std::string& out);
     void scroll_if_cheaper(std::string& out);
-    int row_difference(int back_row, int front_row) const;
-    int fill_difference(int back_row, Look fill) const;
-    // Adds the backgrounds of the blank cells of `row` of the new screen to `counts`.
-    void count_blank_backgrounds(int row, std::array<int, 16>& counts) const;
     std::string scroll_sequence(int k) const;
     void paint_rows(std::string& out);
     int paint_from(std::string& out, int row, int column);
@@ -133,8 +118,8 @@ class TerminalPresenter {
     bool blink_supported_ = false;
 
     std::optional<Model> model_;
-    std::array<Cell, kCells> model_cells_{};  // the cells model_'s looks were made from
-    std::array<Look, kCells> front_{};
+    std::array<Cell, kScreenCells> model_cells_{};  // the cells model_'s looks were made from
+    LookGrid front_{};
     bool front_valid_ = false;
     bool touched_ = false;  // anything sent yet
     bool notice_shown_ = false;
