@@ -1,0 +1,165 @@
+#include "program/gate_main.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "cli/program_messages.h"
+#include "gate/machine.h"
+#include "machine/environment_switches.h"
+#include "os/core_dumps.h"
+#include "os/host_error.h"
+#include "os/signals.h"
+#include "password/password_verifier.h"
+#include "program/gate_command_line.h"
+#include "program/host_choice.h"
+#include "program/program.h"
+#include "settings/settings.h"
+#include "terminal/terminal_claim.h"
+#include "terminal/terminal_host.h"
+#include "window/window_host.h"
+
+namespace accessgate {
+
+namespace {
+
+constexpr const char* kProgram = "accessgate";
+
+int startup_failure(const std::string& message) {
+    std::cerr << kProgram << ": " << message << '\n';
+    return exit_status::kStartupFailure;
+}
+
+bool terminal_attached() {
+    return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
+}
+
+// Whether a window could be shown: a display is named.
+bool display_named() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The status after an answer on standard output: a failure when it did not arrive.
+int answered() {
+    return output_written(std::cout, kProgram, std::cerr) ? 0 : exit_status::kStartupFailure;
+}
+
+// Acts on an option that ends the program before the gate starts; returns the status.
+int answer_command_line(const GateCommandLine& line) {
+    switch (line.action) {
+        case GateCommandLine::Action::run_gate:
+            break;
+        case GateCommandLine::Action::show_usage:
+            std::cout << gate_usage_text();
+            return answered();
+        case GateCommandLine::Action::show_version:
+            std::cout << gate_version_text();
+            return answered();
+        case GateCommandLine::Action::refuse:
+            report_usage_error(std::cerr, kProgram, line.refusal);
+            return exit_status::kStartupFailure;
+    }
+    return exit_status::kStartupFailure;
+}
+
+// No core file, no stop, and every ending signal restores the terminal. Before any
+// thread starts, so that every thread leaves the host's signals to the host.
+void lock_the_process() {
+    forbid_core_dumps();
+    ignore_stop_signals();
+    block_host_signals();
+    install_emergency_restore();
+}
+
+// The terminal raw (unless the accessgate command took it already), then its type
+// checked. Throws HostError.
+void claim_terminal(std::optional<TerminalClaim>& claim) {
+    if (!claim) {
+        claim.emplace(TerminalClaim::take());
+    }
+    TerminalHost::check_terminal();
+}
+
+// Throws HostError when the host chosen does not open.
+std::unique_ptr<Host> open_host(const HostChoice& choice, std::optional<TerminalClaim>& claim) {
+    if (choice.kind == HostKind::terminal) {
+        if (!claim) {
+            claim.emplace(TerminalClaim::take());
+        }
+        return TerminalHost::open(choice.terminal, *claim);
+    }
+    // A window: the terminal goes back as it was found.
+    claim.reset();
+    return WindowHost::open(choice.window);
+}
+
+}  // namespace
+
+int gate_main(std::span<const std::string> args) {
+    lock_the_process();
+    // Started by the accessgate command, the terminal is raw already: it goes back as
+    // the user had it on every way out, the options' answers included.
+    std::optional<TerminalClaim> claim = TerminalClaim::adopt();
+
+    // The options first: none of them may start the gate or touch the terminal.
+    const GateCommandLine line = parse_gate_command_line(args);
+    if (line.action != GateCommandLine::Action::run_gate) {
+        claim.reset();
+        return answer_command_line(line);
+    }
+
+    // The terminal raw before anything slow, then its type, then the settings: nothing
+    // is drawn before all pass, and a failure gives the terminal back before its message.
+    const bool attached = terminal_attached();
+    switch (first_step(line.host, attached, display_named())) {
+        case FirstStep::claim_terminal:
+            try {
+                claim_terminal(claim);
+            } catch (const HostError& error) {
+                claim.reset();
+                return startup_failure(error.what());
+            }
+            break;
+        case FirstStep::release_terminal:
+            claim.reset();
+            break;
+        case FirstStep::read_settings:
+            break;
+        case FirstStep::refuse:
+            claim.reset();
+            return startup_failure(std::string(kNoTerminal) +
+                                   " (and no display is named for a window)");
+    }
+    Settings settings;
+    try {
+        settings = load_settings(find_settings_file());
+    } catch (const SettingsError& error) {
+        claim.reset();
+        return startup_failure(error.what());
+    }
+
+    const HostChoice choice = choose_host(line.host, settings, attached);
+    std::unique_ptr<Host> host;
+    try {
+        host = open_host(choice, claim);
+    } catch (const HostError& error) {
+        claim.reset();
+        return startup_failure(host_failure(choice, error.what()));
+    }
+
+    Machine machine(*host, GateSettings{std::make_unique<PasswordVerifier>(settings.password_hash),
+                                        settings.exit_key});
+    machine.switches = read_environment_switches(std::getenv);
+    return run_program(machine);
+}
+
+}  // namespace accessgate

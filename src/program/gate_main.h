@@ -1,0 +1,12 @@
+#pragma once
+// The accessgate program from its arguments to its exit status: the locks of the
+// process, the informational options, the host's choice and opening, then the gate.
+#include <span>
+#include <string>
+
+namespace accessgate {
+
+// `args`: the arguments after the program name.
+int gate_main(std::span<const std::string> args);
+
+}  // namespace accessgate
