@@ -18,7 +18,9 @@ namespace accessgate {
 
 class HostKit {
   public:
-    HostKit() = default;
+    // Machine time on `handed`, which must outlive the kit, or on the kit's own clock.
+    explicit HostKit(HostClock* handed = nullptr)
+        : clock_(handed != nullptr ? *handed : own_clock_) {}
     ~HostKit();  // shut_down()
     HostKit(const HostKit&) = delete;
     HostKit& operator=(const HostKit&) = delete;
@@ -48,7 +50,8 @@ class HostKit {
     void shut_down();
 
   private:
-    HostClock clock_;
+    HostClock own_clock_;
+    HostClock& clock_;
     std::vector<std::unique_ptr<SpeakerOutput>> outputs_;
     bool outputs_closed_ = false;
     // Calls speaker(), which uses the outputs: it goes first.

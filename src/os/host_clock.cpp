@@ -23,6 +23,12 @@ void HostClock::start_before_tick_edge() {
     epoch_ns_.store(monotonic_now_ns() - static_cast<std::int64_t>(ns), std::memory_order_relaxed);
 }
 
+void HostClock::move_on(Periods by) {
+    const __int128 ns =
+        (static_cast<__int128>(by) * kNsPerSecond + kInputClockHz - 1) / kInputClockHz;
+    epoch_ns_.fetch_sub(static_cast<std::int64_t>(ns), std::memory_order_relaxed);
+}
+
 Periods HostClock::now() const {
     const __int128 elapsed = monotonic_now_ns() - epoch_ns();
     return static_cast<Periods>(elapsed * kInputClockHz / kNsPerSecond);

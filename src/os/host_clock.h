@@ -24,6 +24,10 @@ class HostClock {
     // of waiting out most of a tick. Nothing may hold a machine time from before the call.
     void start_before_tick_edge();
 
+    // Machine time jumps ahead by at least `by` at once: how a test reaches a moment of
+    // a host's without waiting for it.
+    void move_on(Periods by);
+
     Periods now() const;
     // The CLOCK_MONOTONIC instant of machine time `t` (for clock_nanosleep TIMER_ABSTIME).
     timespec deadline(Periods t) const;

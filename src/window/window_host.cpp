@@ -54,7 +54,16 @@ void refuse_invisible_driver() {
 }  // namespace
 
 std::unique_ptr<WindowHost> WindowHost::open(const WindowHostOptions& options) {
-    std::unique_ptr<WindowHost> host(new WindowHost(options, VgaFont::load(options.font)));
+    return open_on(options, nullptr);
+}
+
+std::unique_ptr<WindowHost> WindowHost::open(const WindowHostOptions& options, HostClock& clock) {
+    return open_on(options, &clock);
+}
+
+std::unique_ptr<WindowHost> WindowHost::open_on(const WindowHostOptions& options,
+                                                HostClock* clock) {
+    std::unique_ptr<WindowHost> host(new WindowHost(options, VgaFont::load(options.font), clock));
     host->open_window(options);
     if (options.sound) {
         host->kit_.open_audio(options.volume);
@@ -79,8 +88,8 @@ std::unique_ptr<WindowHost> WindowHost::open(const WindowHostOptions& options) {
     return host;
 }
 
-WindowHost::WindowHost(const WindowHostOptions& options, VgaFont font)
-    : font_(font), frame_(font_), aspect_(options.aspect) {}
+WindowHost::WindowHost(const WindowHostOptions& options, VgaFont font, HostClock* clock)
+    : font_(font), frame_(font_), aspect_(options.aspect), kit_(clock) {}
 
 void WindowHost::open_window(const WindowHostOptions& options) {
     // The program watches its signals itself; a locked screen may still blank; a full

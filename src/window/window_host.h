@@ -43,6 +43,9 @@ class WindowHost : public Host {
     // Reads the font, then opens the window; throws HostError with one line when either
     // fails, before anything is shown. Call block_host_signals() first in main.
     static std::unique_ptr<WindowHost> open(const WindowHostOptions& options);
+    // The same with machine time on `clock`, which must outlive the host: a test moves
+    // it on to a blink change instead of waiting for it.
+    static std::unique_ptr<WindowHost> open(const WindowHostOptions& options, HostClock& clock);
     ~WindowHost() override;
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
@@ -72,7 +75,8 @@ class WindowHost : public Host {
         void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
     };
 
-    WindowHost(const WindowHostOptions& options, VgaFont font);
+    static std::unique_ptr<WindowHost> open_on(const WindowHostOptions& options, HostClock* clock);
+    WindowHost(const WindowHostOptions& options, VgaFont font, HostClock* clock);
     void open_window(const WindowHostOptions& options);
     void handle(const SDL_Event& event);
     void handle_signal(int signo);

@@ -11,6 +11,7 @@ xvfb_start 1280x1024
 
 reference login 'settings letmein q\nidle\n'
 reference notice 'settings letmein q\nidle\ntype wrong12\\r\nidle\n'
+reference one_key 'settings letmein q\nidle\ntype x\nidle\n'
 
 gate_start --window
 wait_window
@@ -44,7 +45,11 @@ for case in TERM:143 HUP:129 INT:130 QUIT:131 TSTP,TERM:143; do
     wait_picture login "$x" "$y"
     for signal in ${signals//,/ }; do
         kill -"$signal" "$GATE_PID"
-        [ "$signal" = TSTP ] && { sleep 0.3; kill -0 "$GATE_PID" || fail "SIGTSTP ended the gate"; }
+        if [ "$signal" = TSTP ]; then
+            # Neither stopped nor ended by it: the gate takes the next key.
+            xdotool type --delay 20 x
+            wait_picture one_key "$x" "$y"
+        fi
     done
     gate_status 10
     [ "$GATE_STATUS" = "$expected" ] || fail "SIG$signals gave status $GATE_STATUS, not $expected"

@@ -129,24 +129,39 @@ std::string compare_window(SDL_Window* window, const ReferenceScreen& screen, Bl
 // phase read after it belong together.
 constexpr Periods kSteadyPeriods = kInputClockHz / 50;
 
+// Moves machine time on to `t`, if it is not there yet.
+void move_to(HostClock& clock, Periods t) {
+    const Periods now = clock.now();
+    if (now < t) {
+        clock.move_on(t - now);
+    }
+}
+
 // Presents `screen` at a moment well inside one blink phase, and returns that phase.
-BlinkPhase present_steadily(WindowHost& host, const TextScreen& screen) {
-    while (next_blink_change(host.now()) - host.now() < kSteadyPeriods) {
-        host.sleep(next_blink_change(host.now()), WakeOn{});
+BlinkPhase present_steadily(WindowHost& host, HostClock& clock, const TextScreen& screen) {
+    const Periods change = next_blink_change(host.now());
+    if (change - host.now() < kSteadyPeriods) {
+        move_to(clock, change + kSteadyPeriods);
     }
     host.present(screen);
     return blink_phase_at(host.now());
 }
 
+// The window host on a clock of the test's: blink changes are reached by moving machine
+// time on, not waited for.
 class WindowHostTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(reference_font().loaded) << "the tests' reader could not read the font";
         WindowHostOptions options;
         options.sound = false;
-        host_ = WindowHost::open(options);
+        host_ = WindowHost::open(options, clock_);
+    }
+    BlinkPhase present_steadily(const TextScreen& screen) {
+        return accessgate::present_steadily(*host_, clock_, screen);
     }
 
+    HostClock clock_;  // outlives the host
     std::unique_ptr<WindowHost> host_;
 };
 
@@ -167,7 +182,7 @@ TEST_F(WindowHostTest, TheGatesScreensAreTheReferencePictureDotForDot) {
     for (const Case& c : cases) {
         TextScreen screen;
         fill_screen(screen, simulated(c.script), c.cursor_visible);
-        const BlinkPhase phase = present_steadily(*host_, screen);
+        const BlinkPhase phase = present_steadily(screen);
         EXPECT_EQ(compare_window(host_->window(), reference_of(screen), phase), "") << c.name;
     }
 }
@@ -182,7 +197,7 @@ TEST_F(WindowHostTest, EveryCodeInEveryColourPairIsTheReferencePicture) {
         screen.put_text(Text(std::string(1, static_cast<char>(n % 256))));
     }
     screen.move_cursor(1, 1);
-    const BlinkPhase phase = present_steadily(*host_, screen);
+    const BlinkPhase phase = present_steadily(screen);
     EXPECT_EQ(compare_window(host_->window(), reference_of(screen), phase), "");
 }
 
@@ -201,7 +216,7 @@ TEST_F(WindowHostTest, CursorAndBlinkingCharactersChangeAtTheVgaRatesAndOnlyThen
     screen.set_cursor_visible(true);
     const ReferenceScreen reference = reference_of(screen);
 
-    BlinkPhase phase = present_steadily(*host_, screen);
+    BlinkPhase phase = present_steadily(screen);
     // The window changes only while the host waits: the comparison's own time is not
     // the shown phase's.
     Periods shown_at = host_->now();
@@ -212,9 +227,8 @@ TEST_F(WindowHostTest, CursorAndBlinkingCharactersChangeAtTheVgaRatesAndOnlyThen
     for (int change = 0; change < 4; ++change) {
         const std::uint64_t frames = host_->frames_shown();
         const Periods change_at = next_blink_change(shown_at);
-        while (host_->now() < change_at + kSteadyPeriods) {
-            host_->sleep(change_at + kSteadyPeriods, WakeOn{});
-        }
+        move_to(clock_, change_at + kSteadyPeriods);
+        host_->sleep(host_->now(), WakeOn{});
         shown_at = host_->now();
         const BlinkPhase now = blink_phase_at(shown_at);
         ASSERT_NE(now.cursor_on, phase.cursor_on)
@@ -235,7 +249,8 @@ TEST_F(WindowHostTest, AStillScreenCostsNoFrame) {
     host_->present(screen);
     const std::uint64_t frames = host_->frames_shown();
     host_->present(screen);
-    host_->sleep(host_->now() + kInputClockHz / 5, WakeOn{});
+    clock_.move_on(kInputClockHz / 5);
+    host_->sleep(host_->now(), WakeOn{});
     EXPECT_EQ(host_->frames_shown(), frames);
 }
 
@@ -257,7 +272,7 @@ TEST_F(WindowHostTest, ALargerWindowShowsTheLargestWholeMultipleCentredOnBlack) 
         SDL_SetWindowSize(host_->window(), c.width, c.height);
         SDL_PumpEvents();
         host_->sleep(host_->now(), WakeOn{});  // takes the resize
-        const BlinkPhase phase = present_steadily(*host_, screen);
+        const BlinkPhase phase = present_steadily(screen);
         SDL_Surface* surface = SDL_GetWindowSurface(host_->window());
         ASSERT_EQ(surface->w, c.width);
         EXPECT_EQ(compare_window(host_->window(), reference_of(screen), phase), "")
