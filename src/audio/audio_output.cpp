@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <span>
 #include <thread>
@@ -29,9 +30,10 @@ constexpr Uint16 kBufferFrames = 512;
 // Beyond one buffer, what the rendering stays behind machine time to cover a late
 // timer tick and a sound server's uneven requests: 5 ms.
 constexpr std::int64_t kLatencyMarginSamples = 240;
-// Silence after which the device is closed: 0.3 s, so that tones a second apart (the
-// countdown) and the end of the program find it still open.
-constexpr std::int64_t kCloseAfterSilentSamples = SquareSynth::kSampleRate * 3 / 10;
+// Silence after which the device is closed: 2 s, so that tones a second or so apart (the
+// lockout's countdown, the beeps of entries typed one after another) and the end of the
+// program find it still open.
+constexpr std::int64_t kCloseAfterSilentSamples = SquareSynth::kSampleRate * 2;
 // How long close waits for the rendering to play out the last change.
 constexpr auto kPlayOutLimit = std::chrono::milliseconds(200);
 constexpr auto kPlayOutPoll = std::chrono::milliseconds(5);
@@ -116,8 +118,10 @@ class SdlAudioOutput final : public AudioOutput {
                 lock.lock();
                 device_ = device;
                 if (device_ == 0) {
-                    // Gone for now: what is queued is dropped unheard; the next change
+                    // Gone for now: what is queued is dropped unheard, so that a sound
+                    // server that comes back plays none of it late; the next change
                     // tries again.
+                    timeline_.drop_pending();
                     want_open_ = false;
                 }
             } else {
@@ -162,10 +166,28 @@ class SdlAudioOutput final : public AudioOutput {
     std::thread thread_;
 };
 
+// SDL's audio with its pulseaudio backend where that reaches a server (PulseAudio, or
+// PipeWire through pipewire-pulse), else with SDL's own order of backends; the user's
+// SDL_AUDIODRIVER decides when set. Through PipeWire, the pulseaudio backend keeps about
+// 20 ms of samples at the server, where the native backend renders each of the server's
+// cycles just in time and drops out on a busy machine.
+bool start_sdl_audio() {
+    const char* const chosen = std::getenv("SDL_AUDIODRIVER");
+    if (chosen == nullptr || *chosen == '\0') {
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "pulseaudio");
+        const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        if (started) {
+            return true;
+        }
+    }
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
 }  // namespace
 
 std::unique_ptr<AudioOutput> AudioOutput::open(const HostClock& clock, int volume) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (!start_sdl_audio()) {
         return nullptr;
     }
     auto output = std::make_unique<SdlAudioOutput>(clock, volume);

@@ -34,6 +34,9 @@ class LiveTimeline {
     std::int64_t silent_samples() const { return silent_samples_; }
     // Nothing sounds or waits any more.
     bool played_out() const { return synth_.settled(); }
+    // Drops every change still waiting, unheard (the device could not be opened: their
+    // time passes before any device could play them).
+    void drop_pending() { synth_.drop_pending(); }
 
   private:
     SquareSynth synth_;

@@ -15,6 +15,9 @@ constexpr std::uint16_t kSilenceDivisor = 36;
 constexpr double kFullScale = 24'000.0;
 // Corner of the DC-blocking high-pass, far below any tone.
 constexpr double kHighPassHz = 5.0;
+// Positions closer than this are one instant: a tone's computed end and the stamp of
+// the change at its end differ only by rounding.
+constexpr double kSameInstantSamples = 1e-6;
 const double kHighPassPole = 1.0 - 2.0 * std::numbers::pi * kHighPassHz / SquareSynth::kSampleRate;
 
 bool audible(const SpeakerChange& change) {
@@ -80,15 +83,32 @@ void SquareSynth::render(std::span<std::int16_t> out) {
     }
 }
 
+double SquareSynth::change_position(const SpeakerChange& change) const {
+    return relative_position(change.at) + late_samples_;
+}
+
 void SquareSynth::render_chunk(std::int16_t* out, int length) {
     const auto end = static_cast<double>(length);
+    const auto chunk_start = static_cast<double>(next_sample_);
     double t = 0.0;
-    while (pending_count_ > 0) {
-        const double at = relative_position(front().at);
-        if (at >= end) {
+    for (;;) {
+        const double at = pending_count_ > 0 ? change_position(front()) : end;
+        // The sounding tone's own end, unless a change at the same instant or before it
+        // comes first (the next tone of a legato phrase keeps the wave's phase).
+        if (tone_end_ && *tone_end_ - chunk_start + kSameInstantSamples < std::min(at, end)) {
+            const double when = std::max(*tone_end_ - chunk_start, t);
+            generate_edges(t, when);
+            fall_silent(when);
+            t = when;
+            continue;
+        }
+        if (pending_count_ == 0 || at >= end) {
             break;
         }
         const double when = std::max(at, t);
+        if (when > at && audible(front())) {
+            late_samples_ += when - at;  // a late tone keeps its length and what follows it
+        }
         generate_edges(t, when);
         apply(front(), when);
         pop_front();
@@ -129,23 +149,38 @@ void SquareSynth::generate_edges(double from, double to) {
     }
 }
 
-void SquareSynth::apply(const SpeakerChange& change, double at) {
-    const bool now_audible = audible(change);
-    if (now_audible) {
-        cycles_per_sample_ = static_cast<double>(kInputClockHz) /
-                             (static_cast<double>(change.divisor) * kSampleRate);
-        if (!audible_) {
-            // A quarter period into the high half: the gated wave then has no DC
-            // offset to settle, so the start makes no thump through the high-pass.
-            phase_ = 0.25;
-            add_step(at, 1.0 - level_);
-            level_ = 1.0;
-        }
-    } else if (audible_) {
+void SquareSynth::fall_silent(double at) {
+    if (audible_) {
         add_step(at, -level_);
         level_ = 0.0;
     }
-    audible_ = now_audible;
+    audible_ = false;
+    tone_end_.reset();
+}
+
+void SquareSynth::apply(const SpeakerChange& change, double at) {
+    if (!audible(change)) {
+        fall_silent(at);
+        return;
+    }
+    cycles_per_sample_ =
+        static_cast<double>(kInputClockHz) / (static_cast<double>(change.divisor) * kSampleRate);
+    if (!audible_) {
+        // A quarter period into the high half: the gated wave then has no DC
+        // offset to settle, so the start makes no thump through the high-pass.
+        phase_ = 0.25;
+        add_step(at, 1.0 - level_);
+        level_ = 1.0;
+    }
+    audible_ = true;
+    // A queued tone's sound part ends after its length; a bare pitch change's end is
+    // not known until the change that ends it.
+    tone_end_.reset();
+    if (change.tone_fast_ticks > 0) {
+        tone_end_ = static_cast<double>(next_sample_) + at +
+                    static_cast<double>(change.tone_fast_ticks) * kFastTickPeriods * kSampleRate /
+                        static_cast<double>(kInputClockHz);
+    }
 }
 
 void SquareSynth::add_step(double at, double height) {
@@ -171,6 +206,8 @@ void SquareSynth::jump_to(std::int64_t sample) {
         apply(front(), 0.0);
         pop_front();
     }
+    tone_end_.reset();
+    late_samples_ = 0.0;
     std::fill(deltas_.begin(), deltas_.end(), 0.0);
     integral_ = level_;
     highpass_in_ = integral_;

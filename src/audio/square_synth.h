@@ -5,6 +5,12 @@
 // each edge. Pitch changes keep the wave's phase; a divisor of 36 or less, or a
 // pitch at or above the Nyquist frequency, is silence. A gentle DC-blocking
 // high-pass follows. Pure: the output depends only on the changes given.
+//
+// A queued tone's change carries its length, so its sound part ends on time even
+// when the rendering has run ahead of the change that ends it (a device that takes
+// its samples in bursts). A tone that starts after its stamp because the rendering
+// was already past it keeps its length, and everything after it in that stretch of
+// sound keeps its place relative to it.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +54,8 @@ class SquareSynth {
     bool quiet() const;
     // The sample position of the first pending change, if any.
     std::optional<double> first_pending_position() const;
+    // Forgets the changes not yet rendered; what sounds goes on until a change ends it.
+    void drop_pending() { pending_count_ = 0; }
     // Moves the timeline to `sample` without output, applying the changes before it
     // at once (resynchronising with the machine clock; a click only if not settled).
     void jump_to(std::int64_t sample);
@@ -61,6 +69,10 @@ class SquareSynth {
     // Square wave edges between relative sample times `from` and `to`.
     void generate_edges(double from, double to);
     void apply(const SpeakerChange& change, double at);
+    // Silence at relative sample time `at`, as a change to the silence divisor gives.
+    void fall_silent(double at);
+    // A change's relative sample time in this stretch of sound.
+    double change_position(const SpeakerChange& change) const;
     void add_step(double at, double height);
     double relative_position(Periods t) const;
     const SpeakerChange& front() const { return pending_[pending_head_]; }
@@ -80,6 +92,11 @@ class SquareSynth {
     std::vector<double> deltas_;
     // The sample from which every step placed so far is fully out.
     std::int64_t steps_end_ = 0;
+    // Where the sounding tone's sound part ends (sample position), when its length is known.
+    std::optional<double> tone_end_;
+    // How many samples late the changes of this stretch of sound are rendered: a change
+    // that came after the rendering had passed its stamp moves the ones after it too.
+    double late_samples_ = 0.0;
     double integral_ = 0.0;
     double highpass_in_ = 0.0;
     double highpass_out_ = 0.0;

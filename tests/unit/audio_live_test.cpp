@@ -23,16 +23,27 @@ constexpr std::int64_t kLatency = 752;  // one 512-frame buffer and 5 ms
 constexpr Periods kMs = kInputClockHz / 1000;
 
 // How a device asks for samples: every `period` periods a block of `frames`, the n-th
-// request moved by (n % 3 - 1) * `jitter_step`; the changes reach the timeline half a
-// millisecond after their stamps. A device that is opened late asks for nothing before
-// `first_request`.
+// request moved by (n % 3 - 1) * `jitter_step`, or `together` blocks at a time every
+// `together` periods; the changes reach the timeline half a millisecond after their
+// stamps. A device that is opened late asks for nothing before `first_request`, and
+// then for `opening_blocks` blocks at once (a sound server filling its buffer).
 struct Device {
     const char* what;
     int frames;
     Periods period;
     Periods jitter_step;
     Periods first_request = 0;
+    int together = 1;
+    int opening_blocks = 1;
 };
+
+Periods request_at(const Device& device, std::int64_t n) {
+    const Periods regular =
+        n / device.together * device.together * device.period + (n % 3 - 1) * device.jitter_step;
+    // The opening's blocks all at its first request, the later ones that much behind.
+    const Periods opened = device.first_request + (device.opening_blocks - 1) * device.period;
+    return regular < opened && regular >= device.first_request ? device.first_request : regular;
+}
 
 struct Played {
     std::vector<double> samples;
@@ -45,7 +56,7 @@ Played play(const std::vector<SpeakerChange>& log, Periods end, const Device& de
     std::size_t next_change = 0;
     std::vector<std::int16_t> block(static_cast<std::size_t>(device.frames));
     for (std::int64_t n = 0; n * device.period < end; ++n) {
-        const Periods at = n * device.period + (n % 3 - 1) * device.jitter_step;
+        const Periods at = request_at(device, n);
         while (next_change < log.size() && log[next_change].at + kMs / 2 <= at) {
             EXPECT_TRUE(timeline.push(log[next_change++]));
         }
@@ -88,6 +99,9 @@ TEST(AudioLive, EveryToneIsTheWavRenderingShiftedAndPromptlyStarted) {
         {"clock 0.2 % fast", 512, buffer * 998 / 1000, 0},
         {"clock 0.2 % slow", 512, buffer * 1002 / 1000, 0},
         {"opened 20 ms after the first tick", 512, buffer, 0, rig.log().front().at + 20 * kMs},
+        {"two blocks at a time", 512, buffer, 0, 0, 2},
+        {"three blocks at once when opened 20 ms late", 512, buffer, 0,
+         rig.log().front().at + 20 * kMs, 1, 3},
     };
     for (const Device& device : devices) {
         const Played played = play(rig.log(), end, device);
