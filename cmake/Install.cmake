@@ -7,8 +7,9 @@ include(GNUInstallDirs)
 
 install(TARGETS accessgate accessgate-setup accessgate-sim
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The gate itself, which the accessgate command starts.
-install(TARGETS accessgate-gate RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/accessgate)
+# The gate itself, which the accessgate command starts, and the screen locker it runs.
+install(TARGETS accessgate-gate accessgate-locker
+        RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/accessgate)
 
 install(FILES ${CMAKE_SOURCE_DIR}/examples/accessgate.toml.example
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

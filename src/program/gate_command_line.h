@@ -1,7 +1,7 @@
 #pragma once
 // accessgate's command line: the informational options, which never start the gate
 // or touch the terminal, so that reading them is safe before anything else of the
-// program runs, and the choice of a window over the terminal.
+// program runs, and the choice of a window or the locked screen over the terminal.
 #include <optional>
 #include <span>
 #include <string>
@@ -19,8 +19,12 @@ struct GateCommandLine {
     };
     Action action = Action::run_gate;
     std::string refusal;  // why it is refused, for "accessgate: REFUSAL" on standard error
-    // --window or --fullscreen: the host that shows the gate, over the settings file's.
+    // --window, --fullscreen or --lock-screen: the host that shows the gate, over the
+    // settings file's.
     std::optional<DisplaySettings::Host> host;
+    // --lock-screen-window=ID, given by the screen locker to the gate it runs: the X
+    // window to draw into, with the keys on standard input. 0 when not given.
+    unsigned long locker_window = 0;
 };
 
 // Reads the arguments after the program name. Every argument is checked before any

@@ -16,6 +16,7 @@
 #include "password/password_verifier.h"
 #include "program/gate_command_line.h"
 #include "program/host_choice.h"
+#include "program/lock_screen_start.h"
 #include "program/program.h"
 #include "settings/settings.h"
 #include "terminal/terminal_claim.h"
@@ -117,10 +118,22 @@ int gate_main(std::span<const std::string> args) {
         return answer_command_line(line);
     }
 
+    // Run by the screen locker, the gate shows itself in the locker's window whatever
+    // the settings say. A lock asked for refuses a Wayland session before anything else.
+    const bool in_locker = line.locker_window != 0;
+    const std::optional<DisplaySettings::Host> asked =
+        in_locker ? DisplaySettings::Host::window : line.host;
+    if (asked == DisplaySettings::Host::lock_screen) {
+        if (const std::string refusal = lock_screen_refusal(); !refusal.empty()) {
+            claim.reset();
+            return startup_failure(refusal);
+        }
+    }
+
     // The terminal raw before anything slow, then its type, then the settings: nothing
     // is drawn before all pass, and a failure gives the terminal back before its message.
     const bool attached = terminal_attached();
-    switch (first_step(line.host, attached, display_named())) {
+    switch (first_step(asked, attached, display_named())) {
         case FirstStep::claim_terminal:
             try {
                 claim_terminal(claim);
@@ -147,7 +160,15 @@ int gate_main(std::span<const std::string> args) {
         return startup_failure(error.what());
     }
 
-    const HostChoice choice = choose_host(line.host, settings, attached);
+    HostChoice choice = choose_host(asked, settings, attached);
+    if (choice.kind == HostKind::lock_screen) {
+        claim.reset();
+        return startup_failure(start_lock_screen(choice.window));
+    }
+    if (in_locker) {
+        choice.window.locker_window = line.locker_window;
+        choice.window.locker_keys_fd = STDIN_FILENO;
+    }
     std::unique_ptr<Host> host;
     try {
         host = open_host(choice, claim);

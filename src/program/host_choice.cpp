@@ -12,6 +12,8 @@ HostKind resolve_host(DisplaySettings::Host chosen, bool terminal_attached) {
             return HostKind::window;
         case DisplaySettings::Host::fullscreen:
             return HostKind::fullscreen;
+        case DisplaySettings::Host::lock_screen:
+            return HostKind::lock_screen;
         case DisplaySettings::Host::automatic:
             break;
     }

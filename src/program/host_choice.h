@@ -11,7 +11,9 @@
 
 namespace accessgate {
 
-enum class HostKind { terminal, window, fullscreen };
+// lock_screen: the X session locked by the screen locker, which runs the gate again in
+// a window of its own.
+enum class HostKind { terminal, window, fullscreen, lock_screen };
 
 // What the gate does before it reads its settings, from what it knows then.
 enum class FirstStep {

@@ -37,11 +37,12 @@ constexpr Choices<DisplaySettings::Colours, 5> kColours{{
     {"8", DisplaySettings::Colours::ansi8},
 }};
 
-constexpr Choices<DisplaySettings::Host, 4> kHosts{{
+constexpr Choices<DisplaySettings::Host, 5> kHosts{{
     {"auto", DisplaySettings::Host::automatic},
     {"terminal", DisplaySettings::Host::terminal},
     {"window", DisplaySettings::Host::window},
     {"fullscreen", DisplaySettings::Host::fullscreen},
+    {"lock-screen", DisplaySettings::Host::lock_screen},
 }};
 
 constexpr Choices<DisplaySettings::Aspect, 2> kAspects{{

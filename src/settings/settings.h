@@ -11,7 +11,7 @@
 //
 //     [display]             # optional, with these defaults
 //     colours = "auto"      # "auto" | "direct" | "256" | "16" | "8"
-//     host = "auto"         # "auto" | "terminal" | "window" | "fullscreen"
+//     host = "auto"         # "auto" | "terminal" | "window" | "fullscreen" | "lock-screen"
 //     aspect = "square"     # "square" | "4:3": the window's picture as dots or as a CRT
 //     font = "..."          # the console font of the window (PSF with a Unicode table)
 //
@@ -39,8 +39,8 @@ struct DisplaySettings {
     enum class Colours { automatic, direct, indexed256, ansi16, ansi8 };
     Colours colours = Colours::automatic;
     // Where the gate shows itself: `automatic` takes the terminal when one is attached
-    // and a window otherwise.
-    enum class Host { automatic, terminal, window, fullscreen };
+    // and a window otherwise; `lock_screen` locks the X session and shows it there.
+    enum class Host { automatic, terminal, window, fullscreen, lock_screen };
     Host host = Host::automatic;
     // The window's picture: the VGA's dots square, or in the 4:3 shape of a CRT.
     enum class Aspect { square, crt_4_3 };
@@ -93,7 +93,8 @@ std::string settings_message(const std::filesystem::path& path, std::string_view
 std::string_view sound_output_name(SoundSettings::Output output);
 // The names of the colour choices in the file.
 std::string_view display_colours_name(DisplaySettings::Colours colours);
-// The names of the display hosts in the file (and of --window and --fullscreen).
+// The names of the display hosts in the file (and of --window, --fullscreen and
+// --lock-screen).
 std::string_view display_host_name(DisplaySettings::Host host);
 
 }  // namespace accessgate

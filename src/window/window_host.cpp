@@ -13,7 +13,9 @@
 #include "os/quiet_stderr.h"
 #include "os/signal_thread.h"
 #include "window/display_loss.h"
+#include "window/locker_key_relay.h"
 #include "window/vga_palette.h"
+#include "window/x_keycodes.h"
 
 namespace accessgate {
 
@@ -75,6 +77,11 @@ std::unique_ptr<WindowHost> WindowHost::open_on(const WindowHostOptions& options
         event.user.code = signo;
         SDL_PushEvent(&event);
     });
+    if (options.locker_window != 0) {
+        host->keys_from_locker_ = true;
+        host->locker_keys_ =
+            std::make_unique<LockerKeyRelay>(options.locker_keys_fd, host->locker_key_event_);
+    }
     WindowHost* self = host.get();
     host->kit_.start([self] {
         // One tick event in the queue at a time: the sleeper only needs to know that
@@ -97,6 +104,9 @@ void WindowHost::open_window(const WindowHostOptions& options) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (options.locker_window != 0) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");  // the locker's window is an X window
+    }
     int started = 0;
     {
         const QuietStandardError quiet;
@@ -115,11 +125,16 @@ void WindowHost::open_window(const WindowHostOptions& options) {
         // the whole window each frame.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
-    tick_event_ = SDL_RegisterEvents(2);
+    tick_event_ = SDL_RegisterEvents(3);
     if (tick_event_ == static_cast<Uint32>(-1)) {
         cannot_open_window();
     }
     signal_event_ = tick_event_ + 1;
+    locker_key_event_ = tick_event_ + 2;
+    if (options.locker_window != 0) {
+        open_locker_window(options.locker_window);
+        return;
+    }
 
     const int natural_height = aspect_ == Aspect::crt_4_3 ? 540 : kVgaHeight;
     const int multiple = opening_multiple(natural_height);
@@ -140,6 +155,19 @@ void WindowHost::open_window(const WindowHostOptions& options) {
     if (options.fullscreen) {
         SDL_ShowCursor(SDL_DISABLE);
     }
+    clear_window();
+}
+
+void WindowHost::open_locker_window(unsigned long window) {
+    window_.reset(SDL_CreateWindowFrom(reinterpret_cast<const void*>(window)));
+    if (!window_) {
+        cannot_open_window();
+    }
+    SDL_ShowCursor(SDL_DISABLE);
+    clear_window();
+}
+
+void WindowHost::clear_window() {
     SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
     if (surface == nullptr) {
         cannot_open_window();
@@ -157,6 +185,7 @@ void WindowHost::open_window(const WindowHostOptions& options) {
 WindowHost::~WindowHost() {
     kit_.shut_down();
     signals_.reset();
+    locker_keys_.reset();
     window_.reset();
     if (video_started_) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -255,7 +284,26 @@ void WindowHost::handle_signal(int signo) {
     }
 }
 
+void WindowHost::handle_locker_key(const SDL_UserEvent& event) {
+    if (event.code == LockerKeyRelay::kLockerGone) {
+        // The locker has gone, and its window with it: as a display that went away.
+        throw ProgramExit{kDisplayLostStatus};
+    }
+    const auto keycode = static_cast<std::uint8_t>(reinterpret_cast<std::uintptr_t>(event.data1));
+    const auto modifiers = static_cast<std::uint8_t>(reinterpret_cast<std::uintptr_t>(event.data2));
+    const SDL_Scancode scancode = scancode_of_x_keycode(keycode);
+    const std::optional<KeyPress> key =
+        event.code == 1 ? keyboard_.key_down(scancode, sdl_modifiers_of(modifiers))
+                        : keyboard_.key_up(scancode);
+    if (key) {
+        keys_.push(*key, display_read_at_);
+    }
+}
+
 void WindowHost::handle(const SDL_Event& event) {
+    if (keys_from_locker_ && (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP)) {
+        return;  // only the locker's keys, which came through its grab
+    }
     switch (event.type) {
         case SDL_KEYDOWN:
             if (auto key = keyboard_.key_down(event.key.keysym.scancode, event.key.keysym.mod)) {
@@ -284,6 +332,8 @@ void WindowHost::handle(const SDL_Event& event) {
         tick_seen_ = true;
     } else if (event.type == signal_event_) {
         handle_signal(event.user.code);
+    } else if (event.type == locker_key_event_) {
+        handle_locker_key(event.user);
     }
 }
 

@@ -7,7 +7,9 @@
 // the next blink change; the display is read for events only in that wait. A frame is
 // drawn only where the screen or a blink phase changed, so a still screen with a
 // blinking cursor wakes the program once per cursor phase. Closing the window is
-// refused: only the program's own end closes it.
+// refused: only the program's own end closes it. Run by the screen locker, it draws
+// into the locker's window instead of one of its own and takes its keys from the
+// locker alone.
 #include <SDL_events.h>
 #include <SDL_video.h>
 
@@ -28,6 +30,7 @@
 
 namespace accessgate {
 
+class LockerKeyRelay;
 class SignalThread;
 
 struct WindowHostOptions {
@@ -36,6 +39,10 @@ struct WindowHostOptions {
     std::filesystem::path font = kDefaultConsoleFont;
     bool sound = true;  // the speaker on the audio device, when one opens
     int volume = 30;    // percent, 0..100
+    // Run by the screen locker: the X window to draw into (0: a window of its own), and
+    // the descriptor its keys come on. Keys from the display are then ignored.
+    unsigned long locker_window = 0;
+    int locker_keys_fd = -1;
 };
 
 class WindowHost : public Host {
@@ -78,8 +85,11 @@ class WindowHost : public Host {
     static std::unique_ptr<WindowHost> open_on(const WindowHostOptions& options, HostClock* clock);
     WindowHost(const WindowHostOptions& options, VgaFont font, HostClock* clock);
     void open_window(const WindowHostOptions& options);
+    void open_locker_window(unsigned long window);
+    void clear_window();
     void handle(const SDL_Event& event);
     void handle_signal(int signo);
+    void handle_locker_key(const SDL_UserEvent& event);
     void take_queued_events();
     // Waits for the next event until some time from `earliest` to `latest`.
     void wait_for_event(Periods earliest, Periods latest);
@@ -111,11 +121,15 @@ class WindowHost : public Host {
     Periods display_read_at_ = 0;
     Uint32 tick_event_ = 0;
     Uint32 signal_event_ = 0;
+    Uint32 locker_key_event_ = 0;
+    bool keys_from_locker_ = false;
     std::atomic<bool> tick_posted_{false};
     bool tick_seen_ = false;
     bool closed_ = false;
     // Posts each signal as an event of type signal_event_.
     std::unique_ptr<SignalThread> signals_;
+    // Posts each of the screen locker's keys as an event of type locker_key_event_.
+    std::unique_ptr<LockerKeyRelay> locker_keys_;
     // Last: its timer thread posts tick_event_ and reads tick_posted_.
     HostKit kit_;
 };

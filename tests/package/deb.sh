@@ -60,8 +60,8 @@ owner_of() {
 
 # Every shared library that the programs load comes with a dependency on its package.
 depends=$(field Depends)
-for library in $(for program in accessgate libexec/accessgate/accessgate accessgate-setup \
-    accessgate-sim; do
+for library in $(for program in accessgate libexec/accessgate/accessgate \
+    libexec/accessgate/accessgate-locker accessgate-setup accessgate-sim; do
     readelf -d "$build/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'
 done | sort -u); do
     path=$(ldconfig -p | awk -v lib="$library" '$1 == lib { print $NF; exit }')
@@ -80,6 +80,7 @@ expected_files="./usr/bin/accessgate
 ./usr/bin/accessgate-setup
 ./usr/bin/accessgate-sim
 ./usr/libexec/accessgate/accessgate
+./usr/libexec/accessgate/accessgate-locker
 ./usr/share/doc/accessgate/accessgate.toml.example
 ./usr/share/man/man1/accessgate-setup.1.gz
 ./usr/share/man/man1/accessgate-sim.1.gz

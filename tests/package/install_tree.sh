@@ -23,6 +23,7 @@ expected="/usr/bin/accessgate 755
 /usr/bin/accessgate-setup 755
 /usr/bin/accessgate-sim 755
 /usr/libexec/accessgate/accessgate 755
+/usr/libexec/accessgate/accessgate-locker 755
 /usr/share/doc/accessgate/accessgate.toml.example 644
 /usr/share/man/man1/accessgate-setup.1.gz 644
 /usr/share/man/man1/accessgate-sim.1.gz 644

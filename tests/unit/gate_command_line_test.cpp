@@ -66,7 +66,10 @@ TEST(GateCommandLine, WindowOptionsChooseTheHostAndStartTheGate) {
         {{"--fullscreen"}, Action::run_gate, Host::fullscreen},
         {{"--window", "--window"}, Action::run_gate, Host::window},
         {{"--fullscreen", "--help"}, Action::show_usage, Host::fullscreen},
+        {{"--lock-screen"}, Action::run_gate, Host::lock_screen},
         {{"--window", "--fullscreen"}, Action::refuse, std::nullopt},
+        {{"--lock-screen", "--fullscreen"}, Action::refuse, std::nullopt},
+        {{"--window", "--lock-screen"}, Action::refuse, std::nullopt},
         {{"--window", "-x"}, Action::refuse, std::nullopt},
         {{"--window=1"}, Action::refuse, std::nullopt},
     };
@@ -76,6 +79,32 @@ TEST(GateCommandLine, WindowOptionsChooseTheHostAndStartTheGate) {
         if (c.action != Action::refuse) {
             EXPECT_EQ(line.host, c.host) << describe(c.args);
         }
+    }
+}
+
+// The screen locker names its window in hexadecimal; anything else is refused.
+TEST(GateCommandLine, LockerWindowIsAnXWindowId) {
+    struct Case {
+        std::vector<std::string> args;
+        unsigned long window;  // 0: refused
+    };
+    const Case cases[] = {
+        {{"--lock-screen-window=0x600005"}, 0x600005},
+        {{"--lock-screen-window", "0xffffffff"}, 0xffffffff},
+        {{"--lock-screen-window=0x0"}, 0},
+        {{"--lock-screen-window=0x"}, 0},
+        {{"--lock-screen-window=600005"}, 0},
+        {{"--lock-screen-window=0x60000g"}, 0},
+        {{"--lock-screen-window=0x123456789"}, 0},
+        {{"--lock-screen-window="}, 0},
+        {{"--lock-screen-window"}, 0},
+        {{"--lock-screen-window=0x600005", "--window"}, 0},
+    };
+    for (const Case& c : cases) {
+        const GateCommandLine line = parse_gate_command_line(c.args);
+        EXPECT_EQ(line.action, c.window != 0 ? Action::run_gate : Action::refuse)
+            << describe(c.args);
+        EXPECT_EQ(line.locker_window, c.window) << describe(c.args);
     }
 }
 

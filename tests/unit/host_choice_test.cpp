@@ -28,6 +28,8 @@ TEST(HostChoice, TheCommandLineOverTheSettingsAndAutoByTheTerminal) {
         {std::nullopt, Host::fullscreen, true, HostKind::fullscreen},
         {Host::window, Host::terminal, true, HostKind::window},
         {Host::fullscreen, Host::window, false, HostKind::fullscreen},
+        {Host::lock_screen, Host::terminal, true, HostKind::lock_screen},
+        {std::nullopt, Host::lock_screen, true, HostKind::lock_screen},
     };
     for (const auto& c : cases) {
         const HostChoice choice = choose_host(c.asked, with_host(c.in_settings), c.attached);
@@ -51,6 +53,7 @@ TEST(HostChoice, TheTerminalIsClaimedBeforeTheSettingsOnlyWhenItMayShowTheGate) 
         {Host::window, true, true, FirstStep::release_terminal},
         {Host::fullscreen, false, false, FirstStep::release_terminal},  // its own error follows
         {Host::terminal, true, false, FirstStep::read_settings},
+        {Host::lock_screen, true, true, FirstStep::release_terminal},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(first_step(c.asked, c.attached, c.display), c.expected)

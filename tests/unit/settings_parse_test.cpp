@@ -94,7 +94,8 @@ TEST(SettingsParse, EveryChoiceKeyTakesItsNamesAndNoOther) {
          {{"auto", as_int(Host::automatic)},
           {"terminal", as_int(Host::terminal)},
           {"window", as_int(Host::window)},
-          {"fullscreen", as_int(Host::fullscreen)}},
+          {"fullscreen", as_int(Host::fullscreen)},
+          {"lock-screen", as_int(Host::lock_screen)}},
          "x11"},
         {"display",
          "aspect",
@@ -213,7 +214,8 @@ TEST(SettingsParse, EveryFaultIsOneLineNamingTheFile) {
         {"volume not whole", settings_text(hash, "\"q\"", "[sound]\nvolume = 30.0\n"),
          "[sound] volume must be a whole number from 0 to 100, not a floating-point number"},
         {"bad display host", settings_text(hash, "\"q\"", "[display]\nhost = \"x11\"\n"),
-         "[display] host must be \"auto\", \"terminal\", \"window\" or \"fullscreen\", not "
+         "[display] host must be \"auto\", \"terminal\", \"window\", \"fullscreen\" or "
+         "\"lock-screen\", not "
          "\"x11\""},
         {"bad aspect", settings_text(hash, "\"q\"", "[display]\naspect = \"16:9\"\n"),
          "[display] aspect must be \"square\" or \"4:3\", not \"16:9\""},

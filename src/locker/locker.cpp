@@ -1,0 +1,180 @@
+#include "locker/locker.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "lock/gate_ending.h"
+#include "locker/gate_child.h"
+
+namespace accessgate {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGQUIT};
+// How long a gate asked to end may take before it is killed.
+constexpr std::chrono::milliseconds kGateEndGrace{1000};
+
+sigset_t locker_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGCHLD);
+    for (const int signo : kEndingSignals) {
+        sigaddset(&set, signo);
+    }
+    return set;
+}
+
+class Locker {
+  public:
+    Locker(Display* display, ScreenLock& lock, std::string gate_path, int signal_fd)
+        : display_(display), lock_(lock), gate_path_(std::move(gate_path)), signal_fd_(signal_fd) {}
+
+    int run() {
+        start_gate();
+        while (!status_) {
+            wait_for_something();
+            take_x_events();
+            take_signals();
+            if (!status_ && !gate_ && Clock::now() >= next_start_) {
+                start_gate();
+            }
+        }
+        return *status_;
+    }
+
+  private:
+    void start_gate() {
+        try {
+            gate_ = std::make_unique<GateChild>(gate_path_, lock_.picture_window());
+        } catch (const std::system_error& error) {
+            std::fprintf(stderr, "accessgate: %s; trying again\n", error.what());
+            next_start_ = Clock::now() + restart_delay(std::chrono::milliseconds{0});
+        }
+    }
+
+    void wait_for_something() {
+        if (XPending(display_) > 0) {
+            return;
+        }
+        int timeout_ms = -1;
+        if (!gate_) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(next_start_ - Clock::now());
+            timeout_ms = static_cast<int>(std::max<std::int64_t>(0, left.count() + 1));
+        }
+        pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {signal_fd_, POLLIN, 0}};
+        poll(fds, 2, timeout_ms);
+    }
+
+    void take_x_events() {
+        while (XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (const std::optional<LockedKey> key = lock_.handle(event); key && gate_) {
+                gate_->pass(*key);
+            }
+        }
+        XFlush(display_);
+    }
+
+    void take_signals() {
+        signalfd_siginfo info{};
+        while (read(signal_fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            if (info.ssi_signo == SIGCHLD) {
+                reap_gate();
+            } else {
+                end_on_request(static_cast<int>(info.ssi_signo));
+                return;
+            }
+        }
+    }
+
+    void reap_gate() {
+        if (!gate_) {
+            return;
+        }
+        int wait_status = 0;
+        if (waitpid(gate_->pid(), &wait_status, WNOHANG) != gate_->pid()) {
+            return;
+        }
+        const auto ran_for =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - gate_->started());
+        gate_.reset();
+        if (after_gate(wait_status) == AfterGate::unlock) {
+            status_ = 0;
+            return;
+        }
+        const auto delay = restart_delay(ran_for);
+        std::fprintf(stderr, "accessgate: the gate ended with %s; the screen stays locked\n",
+                     describe_gate_end(wait_status).c_str());
+        lock_.clear_picture();
+        next_start_ = Clock::now() + delay;
+    }
+
+    // A signal that ends the lock: the gate is asked to end first, so that the window
+    // it draws into outlives it.
+    void end_on_request(int signo) {
+        if (gate_) {
+            kill(gate_->pid(), SIGTERM);
+            const auto deadline = Clock::now() + kGateEndGrace;
+            while (waitpid(gate_->pid(), nullptr, WNOHANG) == 0) {
+                if (Clock::now() >= deadline) {
+                    kill(gate_->pid(), SIGKILL);
+                    waitpid(gate_->pid(), nullptr, 0);
+                    break;
+                }
+                const timespec pause{0, 10'000'000};
+                nanosleep(&pause, nullptr);
+            }
+            gate_.reset();
+        }
+        status_ = 128 + signo;
+    }
+
+    Display* display_;
+    ScreenLock& lock_;
+    std::string gate_path_;
+    int signal_fd_;
+    std::unique_ptr<GateChild> gate_;
+    Clock::time_point next_start_;
+    std::optional<int> status_;
+};
+
+}  // namespace
+
+int watch_locker_signals() {
+    const sigset_t set = locker_signals();
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+    const int signal_fd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (signal_fd < 0) {
+        throw std::system_error(errno, std::generic_category(), "cannot watch signals");
+    }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGHUP, &ignore, nullptr);
+    sigaction(SIGPIPE, &ignore, nullptr);
+    return signal_fd;
+}
+
+int run_locked(Display* display, ScreenLock& lock, const std::string& gate, int signal_fd) {
+    Locker locker(display, lock, gate, signal_fd);
+    return locker.run();
+}
+
+}  // namespace accessgate

@@ -1,0 +1,25 @@
+#pragma once
+// The locker's one loop: the X server's events (keys for the gate, windows that would
+// come above the cover), the gate's end, and the signals the locker acts on. It holds
+// the lock until the gate ends with status 0 after the right password, and starts the
+// gate again after every other end.
+#include <X11/Xlib.h>
+
+#include <string>
+
+#include "locker/screen_lock.h"
+
+namespace accessgate {
+
+// The signals the locker acts on, blocked in every thread and read from a signalfd:
+// the gate's end, and the requests to end the lock that only the user who started it
+// (or root) can send. A hang-up of the terminal it was started from is no such
+// request: SIGHUP is ignored, as is SIGPIPE (a key written to a gate that has gone).
+// Returns the signalfd; throws std::system_error when the kernel refuses it.
+int watch_locker_signals();
+
+// Runs the gate at `gate` until the lock ends: 0 after the right password, 128 + N
+// after signal N.
+int run_locked(Display* display, ScreenLock& lock, const std::string& gate, int signal_fd);
+
+}  // namespace accessgate

@@ -1,0 +1,234 @@
+#include "locker/screen_lock.h"
+
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+#include <time.h>
+
+#include <string>
+
+#include "locker/x_display.h"
+#include "locker/x_outputs.h"
+
+namespace accessgate {
+
+namespace {
+
+// Another client's grab (a menu held open, a drag) usually ends within moments; one
+// held for longer means the screen cannot be locked.
+constexpr int kGrabAttempts = 50;
+constexpr long kGrabRetryNs = 20'000'000;  // 50 tries 20 ms apart: about a second
+
+constexpr long kPointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+
+const char* grab_refusal(int status) {
+    switch (status) {
+        case AlreadyGrabbed:
+            return "another program holds it";
+        case GrabFrozen:
+            return "another program has frozen it";
+        case GrabNotViewable:
+            return "the screen is not viewable";
+        default:
+            return "the X server refused";
+    }
+}
+
+void pause_before_retry() {
+    const timespec pause{0, kGrabRetryNs};
+    nanosleep(&pause, nullptr);
+}
+
+}  // namespace
+
+std::unique_ptr<ScreenLock> ScreenLock::take(Display* display) {
+    std::unique_ptr<ScreenLock> lock(new ScreenLock(display));
+    lock->grab_input();
+    lock->read_modifier_map();
+    lock->cover();
+    return lock;
+}
+
+ScreenLock::ScreenLock(Display* display) : display_(display), root_(DefaultRootWindow(display)) {
+    // A cursor of one transparent dot: the pointer is hidden over the cover and,
+    // through the pointer grab, everywhere else.
+    char nothing = 0;
+    const Pixmap dot = XCreateBitmapFromData(display_, root_, &nothing, 1, 1);
+    XColor black{};
+    blank_cursor_ = XCreatePixmapCursor(display_, dot, dot, &black, &black, 0, 0);
+    XFreePixmap(display_, dot);
+}
+
+ScreenLock::~ScreenLock() {
+    if (cover_ != 0) {
+        XDestroyWindow(display_, cover_);
+    }
+    if (pointer_grabbed_) {
+        XUngrabPointer(display_, CurrentTime);
+    }
+    if (keyboard_grabbed_) {
+        XUngrabKeyboard(display_, CurrentTime);
+    }
+    XFreeCursor(display_, blank_cursor_);
+    XSync(display_, False);
+}
+
+void ScreenLock::grab_input() {
+    int keyboard = GrabSuccess;
+    int pointer = GrabSuccess;
+    for (int attempt = 0; attempt < kGrabAttempts; ++attempt) {
+        if (attempt > 0) {
+            pause_before_retry();
+        }
+        if (!keyboard_grabbed_) {
+            // Not owner_events: every key goes to the locker, none to any window of
+            // its own or of anyone else.
+            keyboard =
+                XGrabKeyboard(display_, root_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+            keyboard_grabbed_ = keyboard == GrabSuccess;
+        }
+        if (!pointer_grabbed_) {
+            pointer = XGrabPointer(display_, root_, False, kPointerEvents, GrabModeAsync,
+                                   GrabModeAsync, None, blank_cursor_, CurrentTime);
+            pointer_grabbed_ = pointer == GrabSuccess;
+        }
+        if (keyboard_grabbed_ && pointer_grabbed_) {
+            return;
+        }
+    }
+    if (!keyboard_grabbed_) {
+        throw LockRefused(std::string("cannot grab the keyboard: ") + grab_refusal(keyboard));
+    }
+    throw LockRefused(std::string("cannot grab the pointer: ") + grab_refusal(pointer));
+}
+
+void ScreenLock::read_modifier_map() {
+    num_lock_mask_ = 0;
+    alt_mask_ = 0;
+    XModifierKeymap* map = XGetModifierMapping(display_);
+    if (map == nullptr) {
+        return;
+    }
+    for (int modifier = 0; modifier < 8; ++modifier) {
+        for (int i = 0; i < map->max_keypermod; ++i) {
+            const KeyCode code = map->modifiermap[modifier * map->max_keypermod + i];
+            if (code == 0) {
+                continue;
+            }
+            const KeySym sym = XkbKeycodeToKeysym(display_, code, 0, 0);
+            if (sym == XK_Num_Lock) {
+                num_lock_mask_ |= 1U << modifier;
+            } else if (sym == XK_Alt_L || sym == XK_Alt_R || sym == XK_Meta_L) {
+                alt_mask_ |= 1U << modifier;
+            }
+        }
+    }
+    XFreeModifiermap(map);
+}
+
+void ScreenLock::cover() {
+    XWindowAttributes root{};
+    XGetWindowAttributes(display_, root_, &root);
+    const unsigned long black = BlackPixel(display_, DefaultScreen(display_));
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = black;
+    attributes.cursor = blank_cursor_;
+    attributes.event_mask = VisibilityChangeMask | StructureNotifyMask;
+    cover_ = XCreateWindow(display_, root_, 0, 0, static_cast<unsigned>(root.width),
+                           static_cast<unsigned>(root.height), 0, CopyFromParent, InputOutput,
+                           CopyFromParent,
+                           CWOverrideRedirect | CWBackPixel | CWCursor | CWEventMask, &attributes);
+    XStoreName(display_, cover_, "accessgate lock");
+    const std::vector<OutputArea> outputs = query_outputs(display_, root_);
+    picture_area_ = picture_area(outputs, root.width, root.height);
+    picture_ = XCreateSimpleWindow(display_, cover_, picture_area_.x, picture_area_.y,
+                                   static_cast<unsigned>(picture_area_.width),
+                                   static_cast<unsigned>(picture_area_.height), 0, black, black);
+    XMapWindow(display_, picture_);
+    // Told of every window mapped, moved or restacked at the top level, and of the
+    // root's own size.
+    XSelectInput(display_, root_, SubstructureNotifyMask | StructureNotifyMask);
+    XMapRaised(display_, cover_);
+    XSync(display_, False);
+}
+
+void ScreenLock::fit_to_root() {
+    XWindowAttributes root{};
+    XGetWindowAttributes(display_, root_, &root);
+    XMoveResizeWindow(display_, cover_, 0, 0, static_cast<unsigned>(root.width),
+                      static_cast<unsigned>(root.height));
+    const std::vector<OutputArea> outputs = query_outputs(display_, root_);
+    const OutputArea area = picture_area(outputs, root.width, root.height);
+    if (area != picture_area_) {
+        picture_area_ = area;
+        XMoveResizeWindow(display_, picture_, area.x, area.y, static_cast<unsigned>(area.width),
+                          static_cast<unsigned>(area.height));
+    }
+    XRaiseWindow(display_, cover_);
+}
+
+void ScreenLock::clear_picture() {
+    XClearWindow(display_, picture_);
+    XFlush(display_);
+}
+
+std::uint8_t ScreenLock::modifiers_of(unsigned int state) const {
+    std::uint8_t bits = 0;
+    if ((state & ShiftMask) != 0) {
+        bits |= LockedKey::shift;
+    }
+    if ((state & ControlMask) != 0) {
+        bits |= LockedKey::ctrl;
+    }
+    if ((state & alt_mask_) != 0) {
+        bits |= LockedKey::alt;
+    }
+    if ((state & LockMask) != 0) {
+        bits |= LockedKey::caps_lock;
+    }
+    if ((state & num_lock_mask_) != 0) {
+        bits |= LockedKey::num_lock;
+    }
+    return bits;
+}
+
+std::optional<LockedKey> ScreenLock::handle(const XEvent& event) {
+    switch (event.type) {
+        case KeyPress:
+        case KeyRelease:
+            return LockedKey{event.type == KeyPress, static_cast<std::uint8_t>(event.xkey.keycode),
+                             modifiers_of(event.xkey.state)};
+        case MapNotify:
+            if (event.xmap.window != cover_ && event.xmap.event == root_) {
+                XRaiseWindow(display_, cover_);
+            }
+            break;
+        case ConfigureNotify:
+            if (event.xconfigure.window == root_) {
+                fit_to_root();
+            } else if (event.xconfigure.window != cover_ && event.xconfigure.event == root_) {
+                XRaiseWindow(display_, cover_);
+            }
+            break;
+        case UnmapNotify:
+            if (event.xunmap.window == cover_) {
+                XMapRaised(display_, cover_);
+            }
+            break;
+        case VisibilityNotify:
+            if (event.xvisibility.window == cover_ &&
+                event.xvisibility.state != VisibilityUnobscured) {
+                XRaiseWindow(display_, cover_);
+            }
+            break;
+        case MappingNotify:
+            XRefreshKeyboardMapping(const_cast<XMappingEvent*>(&event.xmapping));
+            read_modifier_map();
+            break;
+        default:
+            break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace accessgate

@@ -1,0 +1,59 @@
+#pragma once
+// The X screen locked: the keyboard and the pointer grabbed on the root window first,
+// then one override-redirect window over the whole root (every monitor), raised again
+// whenever another window is mapped, moved or stacked, and mapped again if anything
+// unmaps it; the pointer hidden; a child window on the primary monitor for the gate's
+// picture. The grabs send every key to the locker, wherever the focus is; the X server
+// takes passive grabs (a window manager's shortcuts) only while no client holds an
+// active one.
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <optional>
+
+#include "lock/locked_key.h"
+#include "lock/output_areas.h"
+
+namespace accessgate {
+
+class ScreenLock {
+  public:
+    // Grabs (retrying for about a second while another client holds a grab), then
+    // covers the screen. Throws LockRefused with one line, before anything is shown,
+    // when a grab cannot be had.
+    static std::unique_ptr<ScreenLock> take(Display* display);
+    // Releases the grabs and removes the cover.
+    ~ScreenLock();
+    ScreenLock(const ScreenLock&) = delete;
+    ScreenLock& operator=(const ScreenLock&) = delete;
+
+    // The window the gate draws into.
+    Window picture_window() const { return picture_; }
+    // Black again, for the time between one gate and the next.
+    void clear_picture();
+    // Acts on one event of the display: keeps the cover on top and sized to the root,
+    // and turns a key event into the key for the gate.
+    std::optional<LockedKey> handle(const XEvent& event);
+
+  private:
+    explicit ScreenLock(Display* display);
+    void grab_input();
+    void cover();
+    void fit_to_root();
+    void read_modifier_map();
+    std::uint8_t modifiers_of(unsigned int state) const;
+
+    Display* display_;
+    Window root_;
+    Cursor blank_cursor_ = 0;
+    bool keyboard_grabbed_ = false;
+    bool pointer_grabbed_ = false;
+    Window cover_ = 0;
+    Window picture_ = 0;
+    OutputArea picture_area_;
+    // The modifier bits that Num Lock and Alt set in this server's map.
+    unsigned int num_lock_mask_ = 0;
+    unsigned int alt_mask_ = 0;
+};
+
+}  // namespace accessgate

@@ -1,0 +1,102 @@
+// What another X client tries against a locked screen.
+//
+//   x11_intruder grab-keyboard   one XGrabKeyboard on the root; prints "grabbed" (status
+//                                0) or "refused N" (status 1) with the grab's status
+//   x11_intruder grab-pointer    the same with XGrabPointer
+//   x11_intruder hold-keyboard   grabs the keyboard, prints "holding", keeps it until
+//                                killed (status 1 when the grab fails)
+//   x11_intruder map-above       maps a red override-redirect window over the whole
+//                                root, prints "mapped" and stays until killed
+//
+// DISPLAY names the server.
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+int grab_keyboard(Display* display) {
+    return XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync,
+                         CurrentTime);
+}
+
+int grab_pointer(Display* display) {
+    return XGrabPointer(display, DefaultRootWindow(display), False, ButtonPressMask, GrabModeAsync,
+                        GrabModeAsync, None, None, CurrentTime);
+}
+
+int report_grab(int status) {
+    if (status == GrabSuccess) {
+        std::printf("grabbed\n");
+        return 0;
+    }
+    std::printf("refused %d\n", status);
+    return 1;
+}
+
+[[noreturn]] void stay(Display* display) {
+    std::fflush(stdout);
+    for (;;) {
+        XEvent event;
+        XNextEvent(display, &event);
+    }
+}
+
+void map_above(Display* display) {
+    const int screen = DefaultScreen(display);
+    XColor red{};
+    red.red = 0xFFFF;
+    red.flags = DoRed | DoGreen | DoBlue;
+    XAllocColor(display, DefaultColormap(display, screen), &red);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = red.pixel;
+    const Window window =
+        XCreateWindow(display, DefaultRootWindow(display), 0, 0,
+                      static_cast<unsigned>(DisplayWidth(display, screen)),
+                      static_cast<unsigned>(DisplayHeight(display, screen)), 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, window);
+    XSync(display, False);
+    std::printf("mapped\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(
+            stderr,
+            "usage: x11_intruder grab-keyboard | grab-pointer | hold-keyboard | map-above\n");
+        return 2;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "x11_intruder: cannot open the display\n");
+        return 2;
+    }
+    const char* what = argv[1];
+    if (std::strcmp(what, "grab-keyboard") == 0) {
+        return report_grab(grab_keyboard(display));
+    }
+    if (std::strcmp(what, "grab-pointer") == 0) {
+        return report_grab(grab_pointer(display));
+    }
+    if (std::strcmp(what, "hold-keyboard") == 0) {
+        if (grab_keyboard(display) != GrabSuccess) {
+            std::printf("refused\n");
+            return 1;
+        }
+        XSync(display, False);
+        std::printf("holding\n");
+        stay(display);
+    }
+    if (std::strcmp(what, "map-above") == 0) {
+        map_above(display);
+        stay(display);
+    }
+    std::fprintf(stderr, "x11_intruder: unknown action %s\n", what);
+    return 2;
+}
