@@ -1,7 +1,7 @@
 # Installation: the programs in bin/ (the gate itself in libexec/accessgate/), the man
 # pages (version and date filled in from the project, gzipped with -9n as Debian wants
-# them) in share/man/man1 and man5, and the annotated example settings in
-# share/doc/accessgate/. Nothing goes to /etc: a system-wide
+# them) in share/man/man1 and man5, and the annotated example settings, the copyright
+# file and the changelog in share/doc/accessgate/. Nothing goes to /etc: a system-wide
 # settings file holds a password hash, which only the administrator can make.
 include(GNUInstallDirs)
 
@@ -13,6 +13,8 @@ install(TARGETS accessgate-gate accessgate-locker
 
 install(FILES ${CMAKE_SOURCE_DIR}/examples/accessgate.toml.example
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The copyright file and the changelog, as Debian wants them in every package's docs.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The pages' date: SOURCE_DATE_EPOCH when it is set (reproducible builds), else today.
 string(TIMESTAMP ACCESSGATE_MAN_DATE "%Y-%m-%d" UTC)
@@ -37,7 +39,16 @@ foreach(page ${ACCESSGATE_MAN_PAGES})
   list(APPEND ACCESSGATE_MAN_BUILT ${built})
   list(APPEND ACCESSGATE_MAN_GZIPPED ${built}.gz)
 endforeach()
-add_custom_target(man_pages ALL DEPENDS ${ACCESSGATE_MAN_GZIPPED})
+# The changelog, compressed as the man pages are.
+set(ACCESSGATE_CHANGELOG ${CMAKE_BINARY_DIR}/changelog)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog ${ACCESSGATE_CHANGELOG} COPYONLY)
+add_custom_command(OUTPUT ${ACCESSGATE_CHANGELOG}.gz
+                   COMMAND ${ACCESSGATE_GZIP} -9nkf ${ACCESSGATE_CHANGELOG}
+                   DEPENDS ${ACCESSGATE_CHANGELOG}
+                   COMMENT "Compressing the changelog"
+                   VERBATIM)
+install(FILES ${ACCESSGATE_CHANGELOG}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+add_custom_target(man_pages ALL DEPENDS ${ACCESSGATE_MAN_GZIPPED} ${ACCESSGATE_CHANGELOG}.gz)
 
 if(ACCESSGATE_TESTS)
   add_test(NAME package.man_pages

@@ -1,14 +1,20 @@
 # The Debian package, built from a build folder with `cpack -G DEB`. It holds what the
-# install rules of cmake/Install.cmake put under /usr and nothing else; its dependencies
-# on the run-time libraries come from dpkg-shlibdeps (dpkg-dev).
+# install rules of cmake/Install.cmake put under /usr, and the lintian overrides of
+# packaging/; its dependencies on the run-time libraries come from dpkg-shlibdeps
+# (dpkg-dev).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME accessgate)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "accessgate developers")
-set(CPACK_PACKAGE_CONTACT "accessgate developers <accessgate@localhost>")
+# The project's address; packaging/changelog and packaging/copyright name it too.
+set(CPACK_PACKAGE_CONTACT "accessgate maintainers <maintainers@accessgate.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "DOS-era text-mode access gate for terminals")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
+# The programs are stripped as dh_strip strips them, by packaging/strip.cmake, which
+# also adds the lintian overrides; CPack's own strip would keep the .comment sections.
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_ACCESSGATE_PROGRAMS bin/accessgate bin/accessgate-setup bin/accessgate-sim
+    libexec/accessgate/accessgate)
 # The package is the whole install tree, in one piece.
 set(CPACK_DEB_COMPONENT_INSTALL OFF)
 
@@ -33,5 +39,7 @@ one secret key leaves.
 It is a show for one terminal, not a console lock. accessgate-setup stores the
 password's yescrypt hash and the exit key; accessgate-sim runs the same program
 on a simulated machine from a script.")
+
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/strip.cmake)
 
 include(CPack)

@@ -1,8 +1,9 @@
 #!/bin/sh
-# Builds the Debian package with CPack, checks its contents and control fields, installs
-# it with apt-get, runs the installed programs and man, and removes it again, checking
-# that no file is left. Needs root (apt-get), dpkg-dev and man-db; slow, so it runs from
-# .ci/run rather than ctest.
+# Builds the Debian package with CPack, checks its contents and control fields, runs
+# lintian on it (every tag, info and pedantic ones included, is a failure but those
+# overridden with a reason), installs it with apt-get, runs the installed programs and
+# man, and removes it again, checking that no file is left. Needs root (apt-get),
+# dpkg-dev, lintian and man-db; slow, so it runs from .ci/run rather than ctest.
 #
 # Usage: tests/package/deb.sh [BUILD_DIR]     (default build-deb)
 set -eu
@@ -48,6 +49,27 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = misc ] || fail "Section is '$(field Section)'"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
+# The changelog's first entry is this version, by the package's maintainer.
+changelog_head=$(head -n 1 packaging/changelog)
+[ "$changelog_head" = "accessgate ($version) unstable; urgency=medium" ] ||
+    fail "packaging/changelog does not start with version $version: $changelog_head"
+grep -q "^ -- $(field Maintainer)  " packaging/changelog ||
+    fail "packaging/changelog's entries are not by the Maintainer, $(field Maintainer)"
+
+# lintian: no tag at all, but the overrides (each with its reason in the package). It
+# warns when run as root, as here; --show-overrides makes it fail, so the overrides
+# are shown by a second run.
+lintian_flags="--info --display-info --display-experimental --pedantic"
+# shellcheck disable=SC2086
+lintian_out=$(lintian $lintian_flags --fail-on error,warning,info,pedantic,experimental \
+    "$deb" 2>&1) || fail "lintian finds tags:
+$lintian_out"
+lintian_out=$(printf '%s\n' "$lintian_out" | grep -v '^running with root privileges' || true)
+[ -z "$lintian_out" ] || fail "lintian says more than nothing:
+$lintian_out"
+echo "lintian $lintian_flags: no tags; the overrides:"
+# shellcheck disable=SC2086
+lintian $lintian_flags --show-overrides "$deb" 2>&1 | grep -E '^(O|N): [^ ]' | sed 's/^/  /'
 # The package that holds a library file. On a merged /usr, dpkg knows each file under
 # the one name its package gave it, /lib/... or /usr/lib/..., with or without links.
 owner_of() {
@@ -82,6 +104,9 @@ expected_files="./usr/bin/accessgate
 ./usr/libexec/accessgate/accessgate
 ./usr/libexec/accessgate/accessgate-locker
 ./usr/share/doc/accessgate/accessgate.toml.example
+./usr/share/doc/accessgate/changelog.gz
+./usr/share/doc/accessgate/copyright
+./usr/share/lintian/overrides/accessgate
 ./usr/share/man/man1/accessgate-setup.1.gz
 ./usr/share/man/man1/accessgate-sim.1.gz
 ./usr/share/man/man1/accessgate.1.gz
@@ -140,7 +165,8 @@ if dpkg -L accessgate >/dev/null 2>&1; then
 fi
 for path in $installed; do
     case $path in
-        /usr/bin/* | /usr/share/man/man?/accessgate* | /usr/share/doc/accessgate*)
+        /usr/bin/* | /usr/libexec/accessgate* | /usr/share/man/man?/accessgate* | \
+            /usr/share/doc/accessgate* | /usr/share/lintian/overrides/accessgate)
             [ ! -e "$path" ] || fail "$path is left after the removal" ;;
     esac
 done

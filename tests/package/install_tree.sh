@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs a built tree into a scratch DESTDIR with the prefix /usr and checks what lands
-# where: exactly the programs, the gzipped man pages and the example, with their modes;
-# man pages compressed with gzip -9n and equal to the configured pages; the example
+# where: exactly the programs, the gzipped man pages, the example, the copyright file and
+# the changelog, with their modes; man pages and the changelog compressed with gzip -9n
+# and equal to the files they were made from; the example
 # refused by accessgate-setup check with a pointer to accessgate-setup password.
 #
 # Usage: install_tree.sh BUILD_DIR
@@ -25,6 +26,8 @@ expected="/usr/bin/accessgate 755
 /usr/libexec/accessgate/accessgate 755
 /usr/libexec/accessgate/accessgate-locker 755
 /usr/share/doc/accessgate/accessgate.toml.example 644
+/usr/share/doc/accessgate/changelog.gz 644
+/usr/share/doc/accessgate/copyright 644
 /usr/share/man/man1/accessgate-setup.1.gz 644
 /usr/share/man/man1/accessgate-sim.1.gz 644
 /usr/share/man/man1/accessgate.1.gz 644
@@ -35,14 +38,16 @@ diff -u "$root.expected" "$root.actual" >"$root.diff" ||
     fail "installed files (path, mode) differ from the list:
 $(cat "$root.diff")"
 
-for gz in "$root"/usr/share/man/man*/*.gz; do
+for gz in "$root"/usr/share/man/man*/*.gz "$root"/usr/share/doc/accessgate/changelog.gz; do
     [ -f "$gz" ] || continue
     name=$(basename "$gz" .gz)
     gzip -t "$gz" || fail "$name.gz is not a valid gzip file"
     # gzip -n: no name flag (byte 4, bit 3) and a zero time (bytes 5 to 8).
     header=$(od -An -tu1 -j3 -N5 "$gz" | tr -s ' ')
     [ "$header" = " 0 0 0 0 0" ] || fail "$name.gz was not made with gzip -n (header:$header)"
-    gzip -dc "$gz" | cmp -s - "$build/man/$name" || fail "$name.gz differs from $build/man/$name"
+    made_from="$build/man/$name"
+    [ "$name" = changelog ] && made_from="$build/changelog"
+    gzip -dc "$gz" | cmp -s - "$made_from" || fail "$name.gz differs from $made_from"
 done
 
 # The example must be refused for its placeholder password, not for its mode or owner.

@@ -29,8 +29,10 @@ void swap_if_named(int dirfd, const char* path) {
     if (name == nullptr || target == nullptr || last_part(path) != name) {
         return;
     }
-    if (::unlinkat(dirfd, path, AT_REMOVEDIR) == 0) {
-        ::symlinkat(target, dirfd, path);
+    // A link that cannot be made leaves no folder: the program under test then meets
+    // a missing folder instead, which it must also refuse.
+    if (::unlinkat(dirfd, path, AT_REMOVEDIR) == 0 && ::symlinkat(target, dirfd, path) != 0) {
+        return;
     }
 }
 
