@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 namespace accessgate {
 
 namespace {
@@ -23,8 +25,17 @@ bool StampedKeyQueue::push(KeyPress key, Periods arrived) {
     if (full()) {
         return false;
     }
-    keys_.push_back({key, arrived});
+    const Periods counted = std::max(arrived, next_free_);
+    keys_.push_back({key, counted});
+    next_free_ = counted + spacing_;
     return true;
+}
+
+std::optional<Periods> StampedKeyQueue::next_arrival() const {
+    if (keys_.empty()) {
+        return std::nullopt;
+    }
+    return keys_.front().arrived;
 }
 
 std::optional<KeyPress> StampedKeyQueue::take(Periods at) {

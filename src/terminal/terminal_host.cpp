@@ -237,19 +237,25 @@ void TerminalHost::sleep(Periods deadline, WakeOn wake) {
     if (bell_ != nullptr && bell_->pending()) {
         send({});
     }
-    if (wake.key && keyboard_.has_key()) {
+    const std::optional<Periods> next_key = keyboard_.next_key_at();
+    if (wake.key && next_key && *next_key <= kit_.now()) {
         return;
     }
-    if (wake.key && keyboard_.ended()) {
+    if (wake.key && next_key) {
+        deadline = std::min(deadline, *next_key);  // a key paced to count later
+    }
+    if (wake.key && !next_key && keyboard_.ended()) {
         end_program(kTerminalLostStatus);
     }
-    // The keyboard is watched in every sleep: for keys when they wake it, and always for
-    // a hang-up (reported whatever is asked), so that a terminal gone is noticed at once.
+    // The keyboard is watched in every sleep: for keys when they wake it and none waits,
+    // and always for a hang-up (reported whatever is asked), so that a terminal gone is
+    // noticed at once.
     pollfd fds[3];
     nfds_t count = 0;
     fds[count++] = {signals_.fd(), POLLIN, 0};
     const nfds_t key_slot = count++;
-    fds[key_slot] = {keyboard_.fd(), static_cast<short>(wake.key ? POLLIN : 0), 0};
+    const bool watch_keys = wake.key && !next_key;
+    fds[key_slot] = {keyboard_.fd(), static_cast<short>(watch_keys ? POLLIN : 0), 0};
     const nfds_t tick_slot = wake.tick ? count++ : 0;
     if (wake.tick) {
         fds[tick_slot] = {tick_event_.fd(), POLLIN, 0};
@@ -305,13 +311,16 @@ void TerminalHost::sleep_late(Periods /*deadline*/, Periods latest) {
     if (keyboard_.ended()) {
         end_program(kTerminalLostStatus);  // a terminal gone is noticed at once
     }
-    pollfd fds[2] = {{signals_.fd(), POLLIN, 0}, {keyboard_.fd(), POLLIN, 0}};
+    // A full type-ahead leaves the keys in the terminal: only a hang-up is watched.
+    const bool watch_keys = !keyboard_.full();
+    pollfd fds[2] = {{signals_.fd(), POLLIN, 0},
+                     {keyboard_.fd(), static_cast<short>(watch_keys ? POLLIN : 0), 0}};
     const std::int64_t timeout_ns = std::max<std::int64_t>(
         0, kit_.clock().monotonic_ns(latest) - HostClock::monotonic_now_ns());
     const timespec timeout{static_cast<time_t>(timeout_ns / 1'000'000'000),
                            static_cast<long>(timeout_ns % 1'000'000'000)};
     const int ready = ppoll(fds, 2, &timeout, nullptr);
-    if (ready == 0) {
+    if (ready == 0 && watch_keys) {
         keyboard_.seen_empty();  // watched the whole sleep, and nothing came
     }
     if (ready <= 0) {
@@ -319,6 +328,10 @@ void TerminalHost::sleep_late(Periods /*deadline*/, Periods latest) {
     }
     if ((fds[0].revents & POLLIN) != 0) {
         handle_signals();
+    }
+    if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && !watch_keys) {
+        keyboard_.end();
+        end_program(kTerminalLostStatus);
     }
     if (fds[1].revents != 0) {
         // Keys are stamped as they wake the sleep: the passes run after it must not see

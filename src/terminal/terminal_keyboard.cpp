@@ -14,6 +14,7 @@ namespace accessgate {
 namespace {
 
 constexpr std::int64_t kMsPerSecond = 1000;
+
 // More than any pause the decoder waits out.
 constexpr std::int64_t kLongestPauseToldMs = 1'000'000;
 
@@ -31,9 +32,20 @@ Periods periods_of_ms(std::int64_t ms) {
 
 TerminalKeyboard::TerminalKeyboard(int fd, const std::vector<KeySequence>& sequences,
                                    const HostClock& clock)
-    : fd_(fd), clock_(clock), decoder_(sequences) {}
+    : fd_(fd), clock_(clock), decoder_(sequences), keys_(kTypeAheadKeys, kKeySpacing) {}
+
+std::optional<Periods> TerminalKeyboard::next_key_at() const {
+    if (!keys_.empty()) {
+        return keys_.next_arrival();
+    }
+    if (decoder_.has_key()) {
+        return clock_.now();  // decoded while the type-ahead was full: due at once
+    }
+    return std::nullopt;
+}
 
 std::optional<KeyPress> TerminalKeyboard::take(Periods at) {
+    collect_keys(clock_.now());  // what the decoder held while the type-ahead was full
     for (;;) {
         if (!keys_.empty()) {
             return keys_.take(at);
@@ -49,7 +61,7 @@ std::optional<KeyPress> TerminalKeyboard::take(Periods at) {
 }
 
 void TerminalKeyboard::read_all(Periods arrived) {
-    while (!ended_ && read_byte(arrived) == Read::byte) {
+    while (!ended_ && !keys_.full() && read_byte(arrived) == Read::byte) {
     }
 }
 

@@ -2,7 +2,10 @@
 // The terminal's keyboard: the bytes of its input read one at a time, decoded into PC
 // keys and queued with the machine time by which each had arrived. Its one clock is
 // machine time: an unfinished escape sequence's pause is counted from its last byte's
-// arrival, in the machine time the host's clock tells.
+// arrival, in the machine time the host's clock tells. The type-ahead is bounded and
+// paced: while it is full no byte is read, so what is typed beyond it waits in the
+// terminal's own input queue and its sender waits; and keys count as arrived no sooner
+// than a keyboard could have typed them.
 #include <termios.h>
 
 #include <cstddef>
@@ -18,6 +21,15 @@
 
 namespace accessgate {
 
+// The type-ahead, as the PC's keyboard buffer held 15 keys. Beyond it the terminal's own
+// input queue (4 KiB, about 20 KiB for a pty) holds what is typed, and then the sender
+// is made to wait: nothing typed is lost, and a flood costs no memory.
+inline constexpr std::size_t kTypeAheadKeys = 15;
+// Keys come no faster than one a millisecond, about as fast as a PC keyboard's serial
+// link delivered them: a pasted password takes a few milliseconds, and a flood of
+// input costs a thousand keys a second, not a whole processor.
+inline constexpr Periods kKeySpacing = kInputClockHz / 1000;
+
 class TerminalKeyboard {
   public:
     // Reads `fd` (non-blocking reads after a poll), decoding `sequences` over the
@@ -32,8 +44,10 @@ class TerminalKeyboard {
     }
 
     int fd() const { return fd_; }
-    // A decoded key waits, due or not.
-    bool has_key() const { return !keys_.empty() || decoder_.has_key(); }
+    // When the next decoded key is due, the oldest first; nullopt when none waits.
+    std::optional<Periods> next_key_at() const;
+    // The type-ahead is full: the input is left in the terminal until a key is taken.
+    bool full() const { return keys_.full(); }
     // The input hung up or broke: no byte comes any more.
     bool ended() const { return ended_; }
     // Ended, and every key it gave was taken: the terminal is gone.
@@ -47,7 +61,8 @@ class TerminalKeyboard {
     // program later or for whatever runs after it); what is read arrived after the
     // input was last seen empty.
     std::optional<KeyPress> take(Periods at);
-    // Reads every byte that waits, its keys stamped `arrived`.
+    // Reads every byte that waits, as long as the type-ahead has room, its keys stamped
+    // `arrived`.
     void read_all(Periods arrived);
     // What came meanwhile arrived after the input was last seen empty.
     void read_all_since_seen_empty() { read_all(empty_at_); }

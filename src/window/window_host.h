@@ -45,6 +45,10 @@ struct WindowHostOptions {
     int locker_keys_fd = -1;
 };
 
+// The window host's type-ahead, as many keys as the terminal's own input queue holds
+// bytes.
+inline constexpr std::size_t kWindowTypeAheadKeys = 4096;
+
 class WindowHost : public Host {
   public:
     // Reads the font, then opens the window; throws HostError with one line when either
@@ -115,7 +119,11 @@ class WindowHost : public Host {
     bool repaint_all_ = true;
     std::uint64_t frames_shown_ = 0;
     PcKeyboard keyboard_;
-    StampedKeyQueue keys_;  // each key with the machine time by which it had arrived
+    // Each key with the machine time by which it had arrived. SDL's queue holds the
+    // display's events for the program, and no sender can be made to wait for it, so
+    // the keys beyond a bound that nobody types ahead into are dropped, as the PC's
+    // keyboard dropped the keys typed into its full buffer.
+    StampedKeyQueue keys_{kWindowTypeAheadKeys};
     // When SDL last read the display's events (each wait ends as the first one comes):
     // the keys it read had arrived by then, and keys that come later are read later.
     Periods display_read_at_ = 0;

@@ -52,6 +52,23 @@ TEST(StampedKeyQueue, AFullQueueRefusesAKeyAndKeepsTheOnesItHas) {
     EXPECT_EQ(keys.take(kNever), kC);
 }
 
+TEST(StampedKeyQueue, APacedQueueCountsKeysNoSoonerThanTheSpacingApart) {
+    StampedKeyQueue keys(StampedKeyQueue::kUnbounded, 10);
+    EXPECT_EQ(keys.next_arrival(), std::nullopt);
+    keys.push(kA, 100);  // a burst: three keys read at once
+    keys.push(kB, 100);
+    keys.push(kC, 100);
+    EXPECT_EQ(keys.next_arrival(), Periods{100});
+    EXPECT_EQ(keys.take(105), kA);
+    EXPECT_EQ(keys.next_arrival(), Periods{110});
+    EXPECT_EQ(keys.take(109), std::nullopt) << "the second counts 10 periods after the first";
+    EXPECT_EQ(keys.take(110), kB);
+    EXPECT_EQ(keys.take(119), std::nullopt);
+    EXPECT_EQ(keys.take(120), kC);
+    keys.push(kA, 500);  // a key long after the burst comes at its own time
+    EXPECT_EQ(keys.take(500), kA);
+}
+
 // Records what it is handed, into a log that outlives it.
 class LoggingOutput : public SpeakerOutput {
   public:

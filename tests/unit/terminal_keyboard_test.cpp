@@ -51,17 +51,35 @@ class KeyboardOnPipe : public testing::Test {
 TEST_F(KeyboardOnPipe, KeysCarryTheirArrivalAndWaitForAPassOfThatTime) {
     type("ab");
     keyboard_->read_all(5000);
-    EXPECT_TRUE(keyboard_->has_key());
+    EXPECT_EQ(keyboard_->next_key_at(), Periods{5000});
     EXPECT_EQ(keyboard_->take(4999), std::nullopt) << "a pass from before they arrived";
     EXPECT_EQ(keyboard_->take(5000), kA);
-    EXPECT_EQ(keyboard_->take(5000), kB);
+    EXPECT_EQ(keyboard_->take(5000), std::nullopt) << "read at once, it counts a key later";
+    EXPECT_EQ(keyboard_->next_key_at(), Periods{5000 + kKeySpacing});
+    EXPECT_EQ(keyboard_->take(5000 + kKeySpacing), kB);
     EXPECT_EQ(keyboard_->take(kNever), std::nullopt);
+    EXPECT_EQ(keyboard_->next_key_at(), std::nullopt);
 }
 
 TEST_F(KeyboardOnPipe, TakingReadsOneKeyAndLeavesTheRestInTheTerminal) {
     type("ab");
     EXPECT_EQ(keyboard_->take(kNever), kA);
     EXPECT_EQ(unread(), "b") << "the next program may read what this one did not take";
+}
+
+TEST_F(KeyboardOnPipe, AFullTypeAheadLeavesTheRestInTheTerminalUntilAKeyIsTaken) {
+    const std::string typed = "abcdefghijklmnopqrst";  // more than the type-ahead holds
+    type(typed);
+    keyboard_->read_all(0);
+    EXPECT_TRUE(keyboard_->full());
+    const std::string left = unread();
+    EXPECT_EQ(left, typed.substr(kTypeAheadKeys)) << "in the terminal, in order";
+    type(left);
+    EXPECT_EQ(keyboard_->take(kNever), kA);
+    EXPECT_FALSE(keyboard_->full());
+    keyboard_->read_all(0);
+    EXPECT_TRUE(keyboard_->full()) << "one more read into the room the key left";
+    EXPECT_EQ(unread(), left.substr(1));
 }
 
 TEST_F(KeyboardOnPipe, WhatIsReadAfterALookFoundNothingArrivedAfterThatLook) {
