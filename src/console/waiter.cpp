@@ -52,11 +52,23 @@ void Waiter::wait_pass(Periods periods) {
     }
 }
 
-void Waiter::wait_until(const std::function<bool()>& done, Periods deadline, WakeOn wake) {
-    pass_time_.reset();
-    if (done && done()) {
-        return;
+Periods Waiter::machine_now() const {
+    const Periods host_now = host_.now();
+    return pass_time_ && host_now - *pass_time_ <= kMaxPassLag ? *pass_time_ : host_now;
+}
+
+void Waiter::continue_from(Periods at) {
+    // Never before the machine time a deadline set, nor past the host's.
+    if (!pass_time_ || at >= *pass_time_) {
+        pass_time_ = std::min(at, host_.now());
     }
+}
+
+void Waiter::wait_until(const std::function<bool()>& done, Periods deadline, WakeOn wake) {
+    if (done && done()) {
+        return;  // no wait: the machine's time goes on as it was
+    }
+    pass_time_.reset();
     present_paced(host_.now(), deadline);
     while (host_.now() < deadline) {
         host_.sleep(frame_deferred_ ? std::min(deadline, held_until_) : deadline, wake);
@@ -65,6 +77,7 @@ void Waiter::wait_until(const std::function<bool()>& done, Periods deadline, Wak
             return;
         }
     }
+    pass_time_ = deadline;
 }
 
 void Waiter::present_paced(Periods t, Periods deadline) {

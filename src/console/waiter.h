@@ -23,7 +23,8 @@ class Waiter {
     // has drawn.
     Waiter(Host& host, const TextScreen& screen);
 
-    Periods now() const { return host_.now(); }
+    // The machine time of the statement running now (see machine_now).
+    Periods now() const { return machine_now(); }
     // The clock tick count: advances every 65,536 periods, fast timer or not.
     std::int64_t clock_ticks() const { return clock_ticks_at(now()); }
     // Returns after the clock tick count has changed n times.
@@ -41,9 +42,16 @@ class Waiter {
     // back to back; their key polls see the keys typed before their machine times and
     // no later ones. Passes that fall more than a few frames behind drop the backlog.
     void wait_pass(Periods periods);
-    // The machine time of the statement running now: the current pass's while passes
-    // run behind the host's clock, the host's time otherwise. Key polls look here.
-    Periods machine_now() const { return pass_time_ ? *pass_time_ : host_.now(); }
+    // The machine time of the statement running now: after a wait that ended by its
+    // deadline (a pass, a pause, the beep's clock ticks) that deadline, however late the
+    // host woke, so that a late wake costs no clock tick the machine would not lose; the
+    // host's time otherwise, and once the host is more than a few frames ahead (after a
+    // stop). Key polls and the clock tick count look here.
+    Periods machine_now() const;
+    // Right after a wait that the clock side ended (a tone's end): the machine goes on
+    // from the time of the fast tick that ended it, `at`, rather than from the host's
+    // wake-up.
+    void continue_from(Periods at);
 
     // Sends a frame now if the screen changed since the last one; whether it did.
     bool present_now();
@@ -68,8 +76,8 @@ class Waiter {
     // frame waits for that.
     Periods held_until_ = -kFramePeriods;
     bool frame_deferred_ = false;
-    // The machine time reached by the last pass, while passes follow one another with
-    // no other wait between them.
+    // The machine time reached by the last wait that ended by its deadline (or that
+    // continue_from named), while the statements after it run.
     std::optional<Periods> pass_time_;
     std::uint64_t last_frame_version_;
 };

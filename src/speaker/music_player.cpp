@@ -71,9 +71,13 @@ void MusicPlayer::play_music(const Text& music) {
         depth_ = 0;  // the open references are closed on every way out
         throw;
     }
-    if (foreground_) {
+    if (foreground_ && !sound_.foreground_done()) {
         waiter_.wait_until([this] { return sound_.foreground_done(); }, kNever,
                            WakeOn{.tick = true});
+        // What follows runs at the fast tick that ended the wait, not at the host's wake.
+        if (const auto at = sound_.foreground_done_at()) {
+            waiter_.continue_from(*at);
+        }
     }
 }
 

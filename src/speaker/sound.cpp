@@ -38,6 +38,7 @@ bool Sound::queue_tone(std::uint16_t divisor, std::uint32_t sound_fast_ticks,
         }
         if (!queue_.full()) {
             queue_.push(entry);
+            foreground_done_at_.reset();
             mode_ = SoundTimerMode::playing;
             return true;
         }
@@ -61,7 +62,16 @@ void Sound::beep() {
 
 bool Sound::foreground_done() const {
     const std::lock_guard lock(mutex_);
+    return foreground_done_locked();
+}
+
+bool Sound::foreground_done_locked() const {
     return queue_.empty() && high_left_ == 0 && countdown_ <= 10;
+}
+
+std::optional<Periods> Sound::foreground_done_at() const {
+    const std::lock_guard lock(mutex_);
+    return foreground_done_locked() ? foreground_done_at_ : std::nullopt;
 }
 
 void Sound::wait_while_playing() {
@@ -96,6 +106,11 @@ void Sound::fast_tick(Periods at) {
     }
     expected_tick_ = at + kFastTickPeriods;
     sound_tick(at);
+    if (!foreground_done_locked()) {
+        foreground_done_at_.reset();
+    } else if (!foreground_done_at_) {
+        foreground_done_at_ = at;
+    }
 }
 
 void Sound::sound_tick(Periods at) {

@@ -12,6 +12,7 @@
 // side never holds it while it waits; all its waits go through the Waiter.
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 #include "machine/host.h"
 #include "machine/machine_time.h"
@@ -45,6 +46,8 @@ class Sound : public ClockSide {
     // No entry waiting, none of a long sound left, at most 10 fast ticks of the
     // current part to go.
     bool foreground_done() const;
+    // The machine time of the fast tick since which foreground_done has held, if it does.
+    std::optional<Periods> foreground_done_at() const;
     // Waits until the mode is no longer playing.
     void wait_while_playing();
     // wait_while_playing, then the normal rate restored (after a tick edge).
@@ -60,6 +63,7 @@ class Sound : public ClockSide {
     void fast_tick(Periods at) override;
 
   private:
+    bool foreground_done_locked() const;
     // Clock side; called with the mutex held.
     void sound_tick(Periods at);
     void next_step(Periods at);
@@ -97,6 +101,8 @@ class Sound : public ClockSide {
     // The nominal time of the fast tick the clock side expects next; earlier ones are
     // stale deliveries of a stopped timer.
     Periods expected_tick_ = kNever;
+    // The fast tick since which foreground_done has held (clock side).
+    std::optional<Periods> foreground_done_at_;
 };
 
 }  // namespace accessgate
