@@ -76,7 +76,9 @@ wait_for 10 "the xterm does not take keys before the lock" test -e "$W/before"
 
 reference login 'settings letmein q\nidle\n'
 reference typed "settings letmein q\nidle\ntype touch $W/pwned\\\\r\nidle\n"
-reference typed2 "settings letmein q\nidle\ntype touch $W/pwned\\\\r\nidle\ntype touch $W/focused\\\\r\nidle\n"
+# Then Ctrl+Alt+Right and Alt+Tab, two extended keys that the entry takes as two
+# characters (shown as two asterisks, as two Right arrows would be), and another command.
+reference typed2 "settings letmein q\nidle\ntype touch $W/pwned\\\\r\nidle\nkey Right\nkey Right\ntype touch $W/focused\\\\r\nidle\n"
 # The picture, 720 x 400, centred on the 1280 x 1024 screen.
 PX=280 PY=312
 
@@ -109,14 +111,18 @@ typed_into_xterm pwned
 wait_picture typed "$PX" "$PY"
 [ ! -e "$W/pwned" ] || fail "a command typed while locked ran in the xterm"
 
-# The focus moved to the xterm, by the window manager and directly: the keys still go
-# to the gate, and the xterm, raised, is covered again.
+# The window manager's own keys (the next desktop, the next window) and the focus moved
+# to the xterm, by the window manager and directly: the keys still go to the gate,
+# openbox acts on none of them, and the xterm, raised, is covered again.
+desktop=$(xprop -root _NET_CURRENT_DESKTOP)
+xdotool key ctrl+alt+Right alt+Tab
 xdotool windowactivate "$XTERM_ID" 2>/dev/null
 xdotool windowfocus "$XTERM_ID" 2>/dev/null
 xdotool windowraise "$XTERM_ID" 2>/dev/null
 typed_into_xterm focused
 wait_picture typed2 "$PX" "$PY"
 [ ! -e "$W/focused" ] || fail "keys reached the xterm after it was given the focus"
+[ "$(xprop -root _NET_CURRENT_DESKTOP)" = "$desktop" ] || fail "openbox took a key while locked"
 wait_for 5 "the xterm came above the cover" black_around "$PX" "$PY" 720 400 1280 1024
 
 # Another client's grabs fail while locked.
@@ -147,6 +153,18 @@ for signal in KILL SEGV; do
     wait_picture login "$PX" "$PY"
 done
 
+# A gate that cannot start (its settings broken while locked) keeps the screen locked
+# and is tried again until it starts.
+cp "$W/settings.toml" "$W/settings.good"
+sed -i 's/^exit_key = .*/exit_key = "qq"/' "$W/settings.toml"
+kill -TERM "$(gate_child)"
+wait_for 10 "the locker did not report the gate that could not start" \
+    grep -q "the gate ended with status 2" "$W/gate.err"
+[ "$("$X11_INTRUDER" grab-keyboard)" = "refused 1" ] || fail "the keyboard was free while no gate could start"
+black_around "$PX" "$PY" 720 400 1280 1024 || fail "the screen was uncovered while no gate could start"
+cp "$W/settings.good" "$W/settings.toml"
+wait_picture login "$PX" "$PY"
+
 # A hang-up is no request to unlock (the status 0 below is the locker's own), and the
 # right password gives the desktop back, and the xterm its keys.
 kill -HUP "$GATE_PID"
@@ -175,6 +193,11 @@ for env in WAYLAND_DISPLAY=wayland-0 XDG_SESSION_TYPE=wayland; do
     [ "$(wc -l <"$W/wayland.err")" = 1 ] && grep -q "cannot lock the screen: this is a Wayland session" "$W/wayland.err" ||
         fail "$env was not refused in one clear line: $(cat "$W/wayland.err")"
 done
+env -u DISPLAY ACCESSGATE_CONFIG="$(settings_file)" "$ACCESSGATE_BIN" --lock-screen >/dev/null 2>"$W/display.err" </dev/null
+status=$?
+[ "$status" = 2 ] && [ "$(wc -l <"$W/display.err")" = 1 ] &&
+    grep -q "cannot lock the screen: there is no X display" "$W/display.err" ||
+    fail "no DISPLAY gave status $status: $(cat "$W/display.err")"
 sed 's/^exit_key = .*/exit_key = "qq"/' "$(settings_file)" >"$W/bad.toml"
 chmod 600 "$W/bad.toml"
 ACCESSGATE_CONFIG="$W/bad.toml" timeout 10 "$ACCESSGATE_BIN" --lock-screen >/dev/null 2>"$W/settings.err" </dev/null
