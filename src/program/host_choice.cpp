@@ -60,6 +60,21 @@ TerminalHostOptions terminal_host_options(const Settings& settings) {
     return options;
 }
 
+// The whole screen is filled as a monitor filled its tube; a window keeps whole
+// multiples of the picture, dot for dot, unless the settings say otherwise.
+Scale picture_scale(DisplaySettings::Scale scale, HostKind kind) {
+    switch (scale) {
+        case DisplaySettings::Scale::automatic:
+            break;
+        case DisplaySettings::Scale::whole:
+            return Scale::whole;
+        case DisplaySettings::Scale::fit:
+            return Scale::fit;
+    }
+    return kind == HostKind::fullscreen || kind == HostKind::lock_screen ? Scale::fit
+                                                                         : Scale::whole;
+}
+
 // A window has no bell: "bell" is as quiet as "off" there.
 WindowHostOptions window_host_options(const Settings& settings, HostKind kind) {
     WindowHostOptions options;
@@ -67,6 +82,7 @@ WindowHostOptions window_host_options(const Settings& settings, HostKind kind) {
     options.aspect = settings.display.aspect == DisplaySettings::Aspect::crt_4_3
                          ? Aspect::crt_4_3
                          : Aspect::square_dots;
+    options.scale = picture_scale(settings.display.scale, kind);
     if (!settings.display.font.empty()) {
         options.font = settings.display.font;
     }

@@ -50,6 +50,12 @@ constexpr Choices<DisplaySettings::Aspect, 2> kAspects{{
     {"4:3", DisplaySettings::Aspect::crt_4_3},
 }};
 
+constexpr Choices<DisplaySettings::Scale, 3> kScales{{
+    {"auto", DisplaySettings::Scale::automatic},
+    {"whole", DisplaySettings::Scale::whole},
+    {"fit", DisplaySettings::Scale::fit},
+}};
+
 // "\"a\", \"b\" or \"c\"".
 template <typename T, std::size_t N>
 std::string listed(const Choices<T, N>& choices) {
@@ -224,13 +230,14 @@ SoundSettings read_sound(const Checker& check, const toml::table& root) {
 DisplaySettings read_display(const Checker& check, const toml::table& root) {
     DisplaySettings display;
     const toml::table* table =
-        check.optional_table(root, "display", {"colours", "host", "aspect", "font"});
+        check.optional_table(root, "display", {"colours", "host", "aspect", "scale", "font"});
     if (table == nullptr) {
         return display;
     }
     check.choice(*table, "display", "colours", kColours, display.colours);
     check.choice(*table, "display", "host", kHosts, display.host);
     check.choice(*table, "display", "aspect", kAspects, display.aspect);
+    check.choice(*table, "display", "scale", kScales, display.scale);
     if (const auto* font = check.typed<std::string>(*table, "font", "[display] font", "a string")) {
         if (font->get().empty()) {
             check.fail("[display] font must name a console font file, not be empty");

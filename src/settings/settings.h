@@ -13,6 +13,9 @@
 //     colours = "auto"      # "auto" | "direct" | "256" | "16" | "8"
 //     host = "auto"         # "auto" | "terminal" | "window" | "fullscreen" | "lock-screen"
 //     aspect = "square"     # "square" | "4:3": the window's picture as dots or as a CRT
+//     scale = "auto"        # "auto" | "whole" | "fit": whole multiples of the picture,
+//                           # or the largest size that fits; auto: fit on the whole
+//                           # screen, whole multiples in a window
 //     font = "..."          # the console font of the window (PSF with a Unicode table)
 //
 // Every fault is a start-up failure: a SettingsError with one line naming the file.
@@ -45,6 +48,10 @@ struct DisplaySettings {
     // The window's picture: the VGA's dots square, or in the 4:3 shape of a CRT.
     enum class Aspect { square, crt_4_3 };
     Aspect aspect = Aspect::square;
+    // How the picture fills the window or the screen: `automatic` fits it to the whole
+    // screen and keeps a window's picture in whole multiples.
+    enum class Scale { automatic, whole, fit };
+    Scale scale = Scale::automatic;
     std::string font;  // empty: the window host's default console font
 };
 

@@ -18,16 +18,17 @@ int first_showing(int source, int source_size, int size) {
 
 }  // namespace
 
-PictureLayout::PictureLayout(int window_width, int window_height, Aspect aspect) {
+PictureLayout::PictureLayout(int window_width, int window_height, Aspect aspect, Scale scale) {
     const int natural_height = aspect == Aspect::crt_4_3 ? kCrtHeightFor720 : kVgaHeight;
     const int multiple = std::min(window_width / kVgaWidth, window_height / natural_height);
     int width = 0;
     int height = 0;
-    if (multiple >= 1) {
+    if (scale == Scale::whole && multiple >= 1) {
         width = kVgaWidth * multiple;
         height = natural_height * multiple;
     } else {
-        // Smaller than the picture: shrink to fit, keeping its shape.
+        // The largest size that keeps the picture's shape: to fill the window, or to
+        // shrink into one smaller than the picture.
         width = std::min(window_width, static_cast<int>(static_cast<std::int64_t>(window_height) *
                                                         kVgaWidth / natural_height));
         height = static_cast<int>(static_cast<std::int64_t>(width) * natural_height / kVgaWidth);

@@ -1,9 +1,11 @@
 #pragma once
 // Where the VGA's 720 x 400 picture goes in a window: scaled by the largest whole
-// multiple that fits, dot for dot (nearest neighbour), centred, the rest black. With
-// the aspect correction the picture has the 4:3 shape a CRT gave it: the width a whole
-// multiple of 720, the height 3/4 of it, each of the 400 lines drawn as the nearest
-// window lines. A window smaller than the picture gets it shrunk to fit.
+// multiple that fits, dot for dot (nearest neighbour), centred, the rest black; or, to
+// fill the window as a monitor filled its tube, by the largest size that keeps the
+// picture's shape (nearest neighbour too). With the aspect correction the picture has
+// the 4:3 shape a CRT gave it: for whole multiples the width a multiple of 720, the
+// height 3/4 of it, each of the 400 lines drawn as the nearest window lines. A window
+// smaller than the picture gets it shrunk to fit.
 #include <cstdint>
 #include <vector>
 
@@ -20,10 +22,12 @@ struct PixelRect {
 };
 
 enum class Aspect { square_dots, crt_4_3 };
+// Whole multiples of the picture, or the largest size that fits.
+enum class Scale { whole, fit };
 
 class PictureLayout {
   public:
-    PictureLayout(int window_width, int window_height, Aspect aspect);
+    PictureLayout(int window_width, int window_height, Aspect aspect, Scale scale = Scale::whole);
 
     const PixelRect& picture() const { return picture_; }
     // The window rectangle that shows these cells.

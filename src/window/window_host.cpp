@@ -96,7 +96,7 @@ std::unique_ptr<WindowHost> WindowHost::open_on(const WindowHostOptions& options
 }
 
 WindowHost::WindowHost(const WindowHostOptions& options, VgaFont font, HostClock* clock)
-    : font_(font), frame_(font_), aspect_(options.aspect), kit_(clock) {}
+    : font_(font), frame_(font_), aspect_(options.aspect), scale_(options.scale), kit_(clock) {}
 
 void WindowHost::open_window(const WindowHostOptions& options) {
     // The program watches its signals itself; a locked screen may still blank; a full
@@ -193,7 +193,7 @@ WindowHost::~WindowHost() {
 }
 
 void WindowHost::lay_out(SDL_Surface& surface) {
-    layout_.emplace(surface.w, surface.h, aspect_);
+    layout_.emplace(surface.w, surface.h, aspect_, scale_);
     layout_width_ = surface.w;
     layout_height_ = surface.h;
     for (std::size_t i = 0; i < kVgaPalette.size(); ++i) {

@@ -36,6 +36,7 @@ class SignalThread;
 struct WindowHostOptions {
     bool fullscreen = false;
     Aspect aspect = Aspect::square_dots;
+    Scale scale = Scale::whole;
     std::filesystem::path font = kDefaultConsoleFont;
     bool sound = true;  // the speaker on the audio device, when one opens
     int volume = 30;    // percent, 0..100
@@ -106,6 +107,7 @@ class WindowHost : public Host {
     VgaFont font_;
     VgaFrame frame_;
     Aspect aspect_;
+    Scale scale_;
     bool video_started_ = false;
     std::unique_ptr<SDL_Window, WindowDeleter> window_;
     std::optional<PictureLayout> layout_;

@@ -97,6 +97,27 @@ TEST(HostChoice, TheSoundAndDisplayTablesAsEachHostTakesThem) {
         << "no font set: the default console font";
 }
 
+TEST(HostChoice, TheWholeScreenIsFilledAndAWindowKeepsWholeMultiples) {
+    using Scale = DisplaySettings::Scale;
+    const struct {
+        Scale setting;
+        Host host;
+        accessgate::Scale expected;
+    } cases[] = {
+        {Scale::automatic, Host::fullscreen, accessgate::Scale::fit},
+        {Scale::automatic, Host::lock_screen, accessgate::Scale::fit},
+        {Scale::automatic, Host::window, accessgate::Scale::whole},
+        {Scale::whole, Host::fullscreen, accessgate::Scale::whole},
+        {Scale::fit, Host::window, accessgate::Scale::fit},
+    };
+    for (const auto& c : cases) {
+        Settings settings;
+        settings.display.scale = c.setting;
+        EXPECT_EQ(choose_host(c.host, settings, true).window.scale, c.expected)
+            << display_host_name(c.host) << ", scale " << static_cast<int>(c.setting);
+    }
+}
+
 TEST(HostChoice, EveryColourChoiceReachesTheTerminal) {
     using Colours = DisplaySettings::Colours;
     const std::pair<Colours, ColourChoice> pairs[] = {

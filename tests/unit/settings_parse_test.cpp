@@ -103,6 +103,14 @@ TEST(SettingsParse, EveryChoiceKeyTakesItsNamesAndNoOther) {
          nullptr,
          {{"square", as_int(Aspect::square)}, {"4:3", as_int(Aspect::crt_4_3)}},
          "16:9"},
+        {"display",
+         "scale",
+         [&](const Settings& s) { return as_int(s.display.scale); },
+         nullptr,
+         {{"auto", as_int(DisplaySettings::Scale::automatic)},
+          {"whole", as_int(DisplaySettings::Scale::whole)},
+          {"fit", as_int(DisplaySettings::Scale::fit)}},
+         "stretch"},
     };
     const std::string& hash = cheap_letmein_hash();
     for (const auto& k : keys) {

@@ -217,13 +217,18 @@ TEST(PictureLayout, PaintsEachWindowPixelFromItsDotAndNothingOutsideTheArea) {
         int width;
         int height;
         Aspect aspect;
+        Scale scale = Scale::whole;
     } cases[] = {
-        {720, 400, Aspect::square_dots}, {1920, 1080, Aspect::square_dots},
-        {720, 540, Aspect::crt_4_3},     {1920, 1080, Aspect::crt_4_3},
+        {720, 400, Aspect::square_dots},
+        {1920, 1080, Aspect::square_dots},
+        {720, 540, Aspect::crt_4_3},
+        {1920, 1080, Aspect::crt_4_3},
         {640, 480, Aspect::square_dots},
+        {1280, 1024, Aspect::square_dots, Scale::fit},
+        {1280, 1024, Aspect::crt_4_3, Scale::fit},
     };
     for (const auto& c : cases) {
-        const PictureLayout layout(c.width, c.height, c.aspect);
+        const PictureLayout layout(c.width, c.height, c.aspect, c.scale);
         const PixelRect p = layout.picture();
         const PixelRect area = layout.covering(CellRect{7, 11, 9, 30});
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(c.width * c.height), kUntouched);
@@ -265,12 +270,13 @@ TEST(VgaBlink, PhasesFollowTheFrameCount) {
     EXPECT_NEAR(static_cast<double>(next_blink_change(0)) / kInputClockHz, 8 / 70.086, 1e-4);
 }
 
-TEST(PictureLayout, WholeMultiplesCentredOrShrunkToFit) {
+TEST(PictureLayout, WholeMultiplesOrTheLargestFitCentred) {
     const struct {
         int width;
         int height;
         Aspect aspect;
         PixelRect picture;
+        Scale scale = Scale::whole;
     } cases[] = {
         {720, 400, Aspect::square_dots, {0, 0, 720, 400}},
         {1280, 1024, Aspect::square_dots, {280, 312, 720, 400}},
@@ -280,10 +286,19 @@ TEST(PictureLayout, WholeMultiplesCentredOrShrunkToFit) {
         {1920, 1080, Aspect::crt_4_3, {240, 0, 1440, 1080}},
         {1280, 1024, Aspect::crt_4_3, {280, 242, 720, 540}},
         {640, 480, Aspect::square_dots, {0, 62, 640, 355}},
+        // The largest size of the picture's shape: full width on 5:4, full height on 16:9.
+        {1280, 1024, Aspect::square_dots, {0, 156, 1280, 711}, Scale::fit},
+        {1280, 1024, Aspect::crt_4_3, {0, 32, 1280, 960}, Scale::fit},
+        {1920, 1080, Aspect::square_dots, {0, 7, 1920, 1066}, Scale::fit},
+        {1920, 1080, Aspect::crt_4_3, {240, 0, 1440, 1080}, Scale::fit},
+        {2560, 1440, Aspect::crt_4_3, {320, 0, 1920, 1440}, Scale::fit},
+        {720, 400, Aspect::square_dots, {0, 0, 720, 400}, Scale::fit},
+        {640, 480, Aspect::square_dots, {0, 62, 640, 355}, Scale::fit},
     };
     for (const auto& c : cases) {
-        const PictureLayout layout(c.width, c.height, c.aspect);
-        EXPECT_EQ(layout.picture(), c.picture) << c.width << " x " << c.height;
+        const PictureLayout layout(c.width, c.height, c.aspect, c.scale);
+        EXPECT_EQ(layout.picture(), c.picture)
+            << c.width << " x " << c.height << (c.scale == Scale::fit ? " fit" : " whole");
     }
 }
 
