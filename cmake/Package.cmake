@@ -13,8 +13,6 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The programs are stripped as dh_strip strips them, by packaging/strip.cmake, which
 # also adds the lintian overrides; CPack's own strip would keep the .comment sections.
 set(CPACK_STRIP_FILES OFF)
-set(CPACK_ACCESSGATE_PROGRAMS bin/accessgate bin/accessgate-setup bin/accessgate-sim
-    libexec/accessgate/accessgate)
 # The package is the whole install tree, in one piece.
 set(CPACK_DEB_COMPONENT_INSTALL OFF)
 

@@ -1,14 +1,20 @@
-# Run by CPack on the staged package, just before it is packed: strips the programs as
-# Debian's dh_strip does (every symbol, and the compilers' .comment and .note
-# sections, which only name the compiler), and adds the lintian overrides.
+# Run by CPack on the staged package, just before it is packed: strips every program
+# (each ELF file under bin/ and libexec/) as Debian's dh_strip does (every symbol, and
+# the compilers' .comment and .note sections, which only name the compiler), and adds
+# the lintian overrides.
 find_program(ACCESSGATE_STRIP strip REQUIRED)
 set(staged "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
-foreach(program ${CPACK_ACCESSGATE_PROGRAMS})
+file(GLOB_RECURSE programs LIST_DIRECTORIES false "${staged}/bin/*" "${staged}/libexec/*")
+foreach(program ${programs})
+  file(READ "${program}" magic LIMIT 4 HEX)
+  if(NOT magic STREQUAL "7f454c46")  # "\x7fELF"
+    continue()
+  endif()
   execute_process(COMMAND ${ACCESSGATE_STRIP} --remove-section=.comment --remove-section=.note
-                          "${staged}/${program}"
+                          "${program}"
                   RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "cannot strip ${staged}/${program}")
+    message(FATAL_ERROR "cannot strip ${program}")
   endif()
 endforeach()
 file(READ "${CMAKE_CURRENT_LIST_DIR}/lintian-overrides" overrides)
