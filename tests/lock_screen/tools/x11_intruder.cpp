@@ -78,11 +78,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const char* what = argv[1];
-    if (std::strcmp(what, "grab-keyboard") == 0) {
-        return report_grab(grab_keyboard(display));
-    }
-    if (std::strcmp(what, "grab-pointer") == 0) {
-        return report_grab(grab_pointer(display));
+    if (std::strcmp(what, "grab-keyboard") == 0 || std::strcmp(what, "grab-pointer") == 0) {
+        const bool keyboard = std::strcmp(what, "grab-keyboard") == 0;
+        const int status = report_grab(keyboard ? grab_keyboard(display) : grab_pointer(display));
+        XCloseDisplay(display);
+        return status;
     }
     if (std::strcmp(what, "hold-keyboard") == 0) {
         if (grab_keyboard(display) != GrabSuccess) {
