@@ -28,7 +28,7 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0 only after the right password (or -h, --help, --version),\n"
     "1 after a run-time error report, 2 when a start-up check fails or an argument\n"
-    "is unknown, 128+N after signal N, 129 when the terminal or the display goes away.\n"
+    "is unknown, 128+N after signal N, 129 when the terminal or display is lost.\n"
     "\n"
     "See man accessgate.\n";
 
