@@ -30,6 +30,9 @@ fail() {
 cmake --preset package -B "$build" >/dev/null
 cmake --build "$build"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+# Where the command finds the gate when its own path cannot be read: under /usr too.
+grep -aq '/usr/libexec/accessgate/accessgate' "$build/accessgate" ||
+    fail "the command's fallback path to the gate is not under /usr"
 [ -n "$version" ] || { echo "no project version in $build/CMakeCache.txt"; exit 1; }
 
 rm -f "$build"/accessgate_*.deb

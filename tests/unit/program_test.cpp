@@ -202,7 +202,7 @@ TEST(SimulatorScript, ReadmeExampleShowsWhatTheReadmeSays) {
                    ? std::string()
                    : readme.substr(from + start.size(), to - from - start.size());
     };
-    const std::string script = between("build/accessgate-sim <<'EOF_SCRIPT'\n", "EOF_SCRIPT");
+    const std::string script = between("accessgate-sim <<'EOF_SCRIPT'\n", "EOF_SCRIPT");
     const std::string shown = between("```text\n", "```");
     ASSERT_FALSE(script.empty());
     ASSERT_FALSE(shown.empty());
