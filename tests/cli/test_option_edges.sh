@@ -48,7 +48,7 @@ cases+=(
     "gate|--|||2||accessgate: standard input and output must be a terminal (and no display is named for a window)|"
     "gate|extra|||2||accessgate: extra operand 'extra'|try"
     "gate|-- --help|||2||accessgate: extra operand '--help'|try"
-    "gate|--window --fullscreen|||2||accessgate: --window and --fullscreen exclude each other|try"
+    "gate|--window --fullscreen|||2||accessgate: --window, --fullscreen and --lock-screen exclude each other|try"
     "setup||||2||accessgate-setup: no command given|try"
     "setup|--config|||2||accessgate-setup: option '--config' requires an argument|try"
     "setup|--config $SETTINGS check|||0|the gate would start with these settings.||"
