@@ -58,6 +58,8 @@ struct EmergencyRecord {
     std::size_t length = 0;
 };
 constinit EmergencyRecord emergency_record;
+// The device step: set and cleared on the main thread, read by the handler.
+constinit std::atomic<EmergencyStep> emergency_step{nullptr};
 
 // Writes what the descriptor takes; gives up on a full non-blocking one rather than
 // leave the process hanging in its handler.
@@ -82,6 +84,11 @@ extern "C" void restore_and_end(int signo) {
         write_in_handler(emergency_record.output_fd, emergency_record.bytes,
                          emergency_record.length);
         tcsetattr(emergency_record.tty_fd, TCSANOW, &emergency_record.saved);
+        errno = saved_errno;
+    }
+    if (const EmergencyStep step = emergency_step.exchange(nullptr)) {
+        const int saved_errno = errno;
+        step();
         errno = saved_errno;
     }
     // SA_RESETHAND put the default action back and SA_NODEFER lets it act at once.
@@ -158,6 +165,10 @@ void arm_emergency_restore(int output_fd, int tty_fd, const termios& saved,
     emergency_record.length = std::min(bytes.size(), sizeof emergency_record.bytes);
     std::copy_n(bytes.begin(), emergency_record.length, emergency_record.bytes);
     emergency_record.armed = true;
+}
+
+void set_emergency_step(EmergencyStep step) {
+    emergency_step = step;
 }
 
 void disarm_emergency_restore() {

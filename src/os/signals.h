@@ -42,6 +42,12 @@ void arm_emergency_restore(int output_fd, int tty_fd, const termios& saved, std:
 // The terminal is back in order: a fatal signal from now on restores nothing.
 void disarm_emergency_restore();
 
+// A device's own restore that the handler runs after the terminal's, whether a terminal
+// record is armed or not (the Linux console's speaker, palette and switching). It may
+// make only async-signal-safe calls. nullptr clears it.
+using EmergencyStep = void (*)();
+void set_emergency_step(EmergencyStep step);
+
 // The signals in `signals` blocked in the calling thread while it lives; the old mask
 // comes back at its end. Throws HostError when the kernel refuses.
 class BlockedSignals {

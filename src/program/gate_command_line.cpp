@@ -10,12 +10,14 @@ namespace accessgate {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: accessgate [--window | --fullscreen | --lock-screen] | -h | --help | --version\n"
+    "Usage: accessgate [--all-consoles] [--window | --fullscreen | --lock-screen]\n"
+    "       accessgate -h | --help | --version\n"
     "Takes over this terminal (or a window) as the 80 x 25 text screen of a DOS-era\n"
     "PC and asks for the password. The right password shows the date and time and\n"
     "ends the program; four wrong ones start a lockout that only the exit key ends.\n"
     "\n"
     "Options:\n"
+    "      --all-consoles hold every Linux console until the right password\n"
     "      --window      show the PC's own screen in a window, not in the terminal\n"
     "      --fullscreen  the same on the whole screen\n"
     "      --lock-screen lock the X session: the gate on every monitor, every key its own\n"
@@ -33,8 +35,9 @@ constexpr const char* kUsage =
     "See man accessgate.\n";
 
 // The options, one row each; what each does is in parse_gate_command_line.
-enum GateOption { kWindow, kFullscreen, kLockScreen, kLockerWindow, kHelp, kVersion };
+enum GateOption { kAllConsoles, kWindow, kFullscreen, kLockScreen, kLockerWindow, kHelp, kVersion };
 constexpr OptionSpec kGateOptions[] = {
+    {kAllConsoles, "all-consoles"},
     {kWindow, "window"},
     {kFullscreen, "fullscreen"},
     {kLockScreen, "lock-screen"},
@@ -103,6 +106,7 @@ GateCommandLine parse_gate_command_line(std::span<const std::string> args) {
                            shown_argument(value) + "'");
         }
     }
+    line.all_consoles = parsed.has(kAllConsoles);
     if (parsed.has(kHelp)) {
         line.action = GateCommandLine::Action::show_usage;
     } else if (parsed.has(kVersion)) {

@@ -25,6 +25,8 @@ struct GateCommandLine {
     // --lock-screen-window=ID, given by the screen locker to the gate it runs: the X
     // window to draw into, with the keys on standard input. 0 when not given.
     unsigned long locker_window = 0;
+    // --all-consoles: no switch to another Linux console while the gate runs.
+    bool all_consoles = false;
 };
 
 // Reads the arguments after the program name. Every argument is checked before any

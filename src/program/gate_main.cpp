@@ -21,6 +21,7 @@
 #include "settings/settings.h"
 #include "terminal/terminal_claim.h"
 #include "terminal/terminal_host.h"
+#include "vt/console_lock.h"
 #include "window/window_host.h"
 
 namespace accessgate {
@@ -88,6 +89,15 @@ void claim_terminal(std::optional<TerminalClaim>& claim) {
         claim.emplace(TerminalClaim::take());
     }
     TerminalHost::check_terminal();
+}
+
+// Every console held, on the terminal the gate runs on: taken before anything is drawn.
+// Throws HostError.
+std::unique_ptr<ConsoleLock> lock_all_consoles(std::optional<TerminalClaim>& claim) {
+    if (!claim) {
+        claim.emplace(TerminalClaim::take());
+    }
+    return ConsoleLock::take(STDOUT_FILENO);
 }
 
 // Throws HostError when the host chosen does not open.
@@ -161,6 +171,13 @@ int gate_main(std::span<const std::string> args) {
     }
 
     HostChoice choice = choose_host(asked, settings, attached);
+    const bool lock_all = line.all_consoles || settings.console.lock_all;
+    if (lock_all && choice.kind != HostKind::terminal) {
+        claim.reset();
+        return startup_failure(
+            "--all-consoles locks the Linux console the gate runs on, "
+            "not a window or the X session");
+    }
     if (choice.kind == HostKind::lock_screen) {
         claim.reset();
         return startup_failure(start_lock_screen(choice.window));
@@ -169,10 +186,16 @@ int gate_main(std::span<const std::string> args) {
         choice.window.locker_window = line.locker_window;
         choice.window.locker_keys_fd = STDIN_FILENO;
     }
+    // The lock goes after the host and the machine: it is given back after everything else.
+    std::unique_ptr<ConsoleLock> lock;
     std::unique_ptr<Host> host;
     try {
+        if (lock_all) {
+            lock = lock_all_consoles(claim);
+        }
         host = open_host(choice, claim);
     } catch (const HostError& error) {
+        lock.reset();
         claim.reset();
         return startup_failure(host_failure(choice, error.what()));
     }

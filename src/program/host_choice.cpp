@@ -42,6 +42,8 @@ TerminalHostOptions::Speaker terminal_speaker(SoundSettings::Output output) {
     switch (output) {
         case SoundSettings::Output::automatic:
             break;
+        case SoundSettings::Output::speaker:
+            return Speaker::console;
         case SoundSettings::Output::audio:
             return Speaker::audio;
         case SoundSettings::Output::bell:

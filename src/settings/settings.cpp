@@ -22,8 +22,9 @@ constexpr std::int64_t kMaxVolume = 100;
 template <typename T, std::size_t N>
 using Choices = std::array<std::pair<std::string_view, T>, N>;
 
-constexpr Choices<SoundSettings::Output, 4> kOutputs{{
+constexpr Choices<SoundSettings::Output, 5> kOutputs{{
     {"auto", SoundSettings::Output::automatic},
+    {"speaker", SoundSettings::Output::speaker},
     {"audio", SoundSettings::Output::audio},
     {"bell", SoundSettings::Output::bell},
     {"off", SoundSettings::Output::off},
@@ -247,6 +248,19 @@ DisplaySettings read_display(const Checker& check, const toml::table& root) {
     return display;
 }
 
+ConsoleSettings read_console(const Checker& check, const toml::table& root) {
+    ConsoleSettings console;
+    const toml::table* table = check.optional_table(root, "console", {"lock_all"});
+    if (table == nullptr) {
+        return console;
+    }
+    if (const auto* lock_all =
+            check.typed<bool>(*table, "lock_all", "[console] lock_all", "true or false")) {
+        console.lock_all = lock_all->get();
+    }
+    return console;
+}
+
 }  // namespace
 
 std::string settings_message(const std::filesystem::path& path, std::string_view problem) {
@@ -275,7 +289,7 @@ Settings parse_settings(std::string_view toml_text, const std::filesystem::path&
         check.fail("not valid TOML at line " + std::to_string(at.line) + ", column " +
                    std::to_string(at.column) + ": " + one_line(std::string(e.description())));
     }
-    check.refuse_unknown_keys(root, {"password", "exit_key", "sound", "display"}, "");
+    check.refuse_unknown_keys(root, {"password", "exit_key", "sound", "display", "console"}, "");
 
     Settings settings;
     settings.path = origin;
@@ -292,6 +306,7 @@ Settings parse_settings(std::string_view toml_text, const std::filesystem::path&
     settings.exit_key = key.code;
     settings.sound = read_sound(check, root);
     settings.display = read_display(check, root);
+    settings.console = read_console(check, root);
     return settings;
 }
 

@@ -6,7 +6,7 @@
 //     exit_key = "q"        # the one key that ends the fake crash screen
 //
 //     [sound]               # optional, with these defaults
-//     output = "auto"       # "auto" | "audio" | "bell" | "off"
+//     output = "auto"       # "auto" | "speaker" | "audio" | "bell" | "off"
 //     volume = 30           # 0..100
 //
 //     [display]             # optional, with these defaults
@@ -17,6 +17,9 @@
 //                           # or the largest size that fits; auto: fit on the whole
 //                           # screen, whole multiples in a window
 //     font = "..."          # the console font of the window (PSF with a Unicode table)
+//
+//     [console]             # optional, with this default
+//     lock_all = false      # on a Linux virtual console: no switch to another one
 //
 // Every fault is a start-up failure: a SettingsError with one line naming the file.
 #include <cstdint>
@@ -31,7 +34,8 @@
 namespace accessgate {
 
 struct SoundSettings {
-    enum class Output { automatic, audio, bell, off };
+    // `speaker`: the PC speaker of the Linux virtual console the gate runs on.
+    enum class Output { automatic, speaker, audio, bell, off };
     Output output = Output::automatic;
     int volume = 30;  // 0..100
 };
@@ -55,12 +59,18 @@ struct DisplaySettings {
     std::string font;  // empty: the window host's default console font
 };
 
+struct ConsoleSettings {
+    // Every console locked while the gate runs (as --all-consoles).
+    bool lock_all = false;
+};
+
 struct Settings {
     std::filesystem::path path;  // where they came from (for messages)
     std::string password_hash;   // crypt(3) hash, crypt_checksalt OK
     std::uint8_t exit_key = 0;   // code page 437 code 1..255
     SoundSettings sound;
     DisplaySettings display;
+    ConsoleSettings console;
 };
 
 // One clear line naming the file and the problem.

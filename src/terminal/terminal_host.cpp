@@ -13,6 +13,9 @@
 
 #include "os/signals.h"
 #include "terminal/terminal_found.h"
+#include "vt/console_palette.h"
+#include "vt/console_speaker.h"
+#include "vt/virtual_console.h"
 
 namespace accessgate {
 
@@ -65,20 +68,38 @@ std::unique_ptr<TerminalHost> TerminalHost::open(const TerminalHostOptions& opti
     claim.hand_over();
     host->presenter_.resize(host->measure());
 
-    using Speaker = TerminalHostOptions::Speaker;
-    bool audio = false;
-    if (options.speaker == Speaker::audio || options.speaker == Speaker::automatic) {
-        audio = host->kit_.open_audio(options.volume);
-    }
-    if (options.speaker == Speaker::bell || (options.speaker == Speaker::automatic && !audio)) {
-        auto bell = std::make_unique<ToneBell>();
-        host->bell_ = bell.get();
-        host->kit_.add_speaker_output(std::move(bell));
-    }
+    host->on_console_ = virtual_console_number(kOutputFd).has_value();
+    host->open_speaker(options);
     host->take_terminal();
     const EventFd& tick_event = host->tick_event_;
     host->kit_.start([&tick_event] { tick_event.raise(); });
     return host;
+}
+
+void TerminalHost::open_speaker(const TerminalHostOptions& options) {
+    using Speaker = TerminalHostOptions::Speaker;
+    if (options.speaker == Speaker::console ||
+        (options.speaker == Speaker::automatic && console_speaker_present())) {
+        std::unique_ptr<ConsoleSpeaker> speaker = ConsoleSpeaker::open(kOutputFd);
+        if (speaker) {
+            kit_.add_speaker_output(std::move(speaker));
+            return;
+        }
+        if (options.speaker == Speaker::console) {
+            throw HostError(
+                "[sound] output = \"speaker\" needs a Linux virtual console that this "
+                "process may sound (its controlling terminal, or as root)");
+        }
+    }
+    bool audio = false;
+    if (options.speaker == Speaker::audio || options.speaker == Speaker::automatic) {
+        audio = kit_.open_audio(options.volume);
+    }
+    if (options.speaker == Speaker::bell || (options.speaker == Speaker::automatic && !audio)) {
+        auto bell = std::make_unique<ToneBell>();
+        bell_ = bell.get();
+        kit_.add_speaker_output(std::move(bell));
+    }
 }
 
 TerminalHost::TerminalHost(const TerminalCaps& caps, ColourMode mode, TerminalSize size,
@@ -103,14 +124,35 @@ void TerminalHost::take_terminal() {
                         error == EIO || error == ENXIO);
     }
     raw_ = true;
-    arm_emergency_restore(output_.fd(), tty_.fd(), tty_.saved(), presenter_.emergency_restore());
+    palette_shown_ = on_console_;
+    arm_restore();
+    if (on_console_) {
+        // Again after a stop: whoever had the console meanwhile may have changed it.
+        write_out(vga_palette_bytes());
+    }
+}
+
+void TerminalHost::arm_restore() {
+    std::string bytes = presenter_.emergency_restore();
+    if (palette_shown_) {
+        bytes += palette_reset_bytes();
+    }
+    arm_emergency_restore(output_.fd(), tty_.fd(), tty_.saved(), bytes);
+}
+
+std::string TerminalHost::release_bytes() {
+    std::string bytes = presenter_.release();
+    if (std::exchange(palette_shown_, false)) {
+        bytes += palette_reset_bytes();
+    }
+    return bytes;
 }
 
 void TerminalHost::restore() {
     if (!raw_) {
         return;
     }
-    output_.write_within(presenter_.release(), kLastBytesLimitMs);
+    output_.write_within(release_bytes(), kLastBytesLimitMs);
     tty_.restore();
     raw_ = false;
     disarm_emergency_restore();
@@ -163,6 +205,9 @@ void TerminalHost::close_display(const TextScreen& screen) {
     if (raw_) {
         std::string bytes = presenter_.close(screen);
         ring_pending_bell(bytes);
+        if (std::exchange(palette_shown_, false)) {
+            bytes += palette_reset_bytes();
+        }
         write_out(bytes);
     }
     // No clock-side tick may run once the program ends: the machine goes away next.
@@ -178,8 +223,7 @@ void TerminalHost::close_display(const TextScreen& screen) {
 void TerminalHost::resize() {
     presenter_.resize(measure());
     if (raw_) {
-        arm_emergency_restore(output_.fd(), tty_.fd(), tty_.saved(),
-                              presenter_.emergency_restore());
+        arm_restore();
         send(presenter_.refresh());
     }
 }

@@ -26,9 +26,10 @@
 namespace accessgate {
 
 struct TerminalHostOptions {
-    // Where the speaker's tones go: `automatic` takes the audio device when one opens
-    // and the terminal's bell otherwise.
-    enum class Speaker { automatic, audio, bell, off };
+    // Where the speaker's tones go: `console` is the PC speaker of a Linux virtual
+    // console; `automatic` takes that where it is allowed and a speaker driver is there,
+    // else the audio device when one opens, else the terminal's bell.
+    enum class Speaker { automatic, console, audio, bell, off };
     Speaker speaker = Speaker::automatic;
     int volume = 30;  // percent, 0..100
     ColourChoice colours = ColourChoice::automatic;
@@ -84,6 +85,10 @@ class TerminalHost : public Host {
     void send(std::string bytes);
     void ring_pending_bell(std::string& bytes);
     TerminalSize measure() const;
+    void arm_restore();
+    // What hands the display back, the console's palette included.
+    std::string release_bytes();
+    void open_speaker(const TerminalHostOptions& options);
 
     EventFd tick_event_{"the timer's event"};  // raised after each fast tick: outlives the kit
     HostKit kit_;
@@ -99,6 +104,9 @@ class TerminalHost : public Host {
     bool raw_ = false;
     bool closed_ = false;
     ToneBell* bell_ = nullptr;  // one of the kit's outputs, when the speaker is the bell
+    // A Linux virtual console: its palette is the VGA's while the gate runs.
+    bool on_console_ = false;
+    bool palette_shown_ = false;  // the VGA's palette sent: reset it on the way out
 };
 
 }  // namespace accessgate

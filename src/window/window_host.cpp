@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/vga_palette.h"
 #include "os/host_error.h"
 #include "os/quiet_stderr.h"
 #include "os/signal_thread.h"
 #include "window/display_loss.h"
 #include "window/locker_key_relay.h"
-#include "window/vga_palette.h"
 #include "window/x_keycodes.h"
 
 namespace accessgate {

@@ -108,6 +108,28 @@ TEST(GateCommandLine, LockerWindowIsAnXWindowId) {
     }
 }
 
+TEST(GateCommandLine, AllConsolesGoesWithTheOtherOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        Action action;
+        bool all_consoles;
+    };
+    const Case cases[] = {
+        {{}, Action::run_gate, false},
+        {{"--all-consoles"}, Action::run_gate, true},
+        {{"--all-consoles", "--window"}, Action::run_gate, true},
+        {{"--all-consoles", "--help"}, Action::show_usage, true},
+        {{"--all-consoles=yes"}, Action::refuse, false},
+    };
+    for (const Case& c : cases) {
+        const GateCommandLine line = parse_gate_command_line(c.args);
+        EXPECT_EQ(line.action, c.action) << describe(c.args);
+        if (c.action != Action::refuse) {
+            EXPECT_EQ(line.all_consoles, c.all_consoles) << describe(c.args);
+        }
+    }
+}
+
 TEST(GateCommandLine, RefusalIsOneLineThatNamesTheArgumentSafely) {
     struct Case {
         std::string arg;
@@ -134,7 +156,7 @@ TEST(GateCommandLine, RefusalIsOneLineThatNamesTheArgumentSafely) {
 TEST(GateCommandLine, UsageTellsWhatANewcomerNeeds) {
     const std::string usage = gate_usage_text();
     for (const char* needed :
-         {"Usage: accessgate", "--help", "--version", "--window", "--fullscreen",
+         {"Usage: accessgate", "--help", "--version", "--window", "--fullscreen", "--all-consoles",
           "$ACCESSGATE_CONFIG", "/etc/accessgate/settings.toml", "accessgate-setup",
           "Exit status: 0 only", "man accessgate"}) {
         EXPECT_NE(usage.find(needed), std::string::npos) << needed;

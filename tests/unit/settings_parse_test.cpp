@@ -73,6 +73,7 @@ TEST(SettingsParse, EveryChoiceKeyTakesItsNamesAndNoOther) {
          [&](const Settings& s) { return as_int(s.sound.output); },
          [](int v) { return sound_output_name(static_cast<Output>(v)); },
          {{"auto", as_int(Output::automatic)},
+          {"speaker", as_int(Output::speaker)},
           {"audio", as_int(Output::audio)},
           {"bell", as_int(Output::bell)},
           {"off", as_int(Output::off)}},
@@ -203,7 +204,12 @@ TEST(SettingsParse, EveryFaultIsOneLineNamingTheFile) {
         {"sound not a table", settings_text(hash, "\"q\"", "sound = \"on\"\n"),
          "'sound' must be a table, not a string"},
         {"bad output", settings_text(hash, "\"q\"", "[sound]\noutput = \"loud\"\n"),
-         "[sound] output must be \"auto\", \"audio\", \"bell\" or \"off\", not \"loud\""},
+         "[sound] output must be \"auto\", \"speaker\", \"audio\", \"bell\" or \"off\", not "
+         "\"loud\""},
+        {"lock_all not a boolean", settings_text(hash, "\"q\"", "[console]\nlock_all = \"yes\"\n"),
+         "[console] lock_all must be true or false, not a string"},
+        {"unknown key in console", settings_text(hash, "\"q\"", "[console]\nlock = true\n"),
+         "unknown key 'lock' in [console]"},
         {"output not a string", settings_text(hash, "\"q\"", "[sound]\noutput = 1\n"),
          "[sound] output must be a string, not an integer"},
         {"volume too high", settings_text(hash, "\"q\"", "[sound]\nvolume = 101\n"),
@@ -280,6 +286,13 @@ TEST(SettingsParse, DemoFileHoldsLetmeinAndQ) {
     EXPECT_EQ(s.exit_key, 'q');
     EXPECT_EQ(hash_method_name(s.password_hash), "yescrypt");
     EXPECT_TRUE(PasswordVerifier(s.password_hash).matches(Text("letmein")));
+}
+
+TEST(SettingsParse, ConsoleLockAll) {
+    EXPECT_FALSE(parse_settings(settings_text(cheap_letmein_hash()), kOrigin).console.lock_all);
+    const std::string lock_all =
+        settings_text(cheap_letmein_hash(), "\"q\"", "[console]\nlock_all = true\n");
+    EXPECT_TRUE(parse_settings(lock_all, kOrigin).console.lock_all);
 }
 
 }  // namespace

@@ -1,0 +1,113 @@
+#include "vt/console_lock.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "os/host_error.h"
+#include "vt/console_signals.h"
+#include "vt/virtual_console.h"
+
+namespace accessgate {
+
+namespace {
+
+constexpr const char* kSysrqFile = "/proc/sys/kernel/sysrq";
+constexpr const char* kSysrqOff = "0\n";
+
+std::string read_sysrq() {
+    std::ifstream file(kSysrqFile);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return file ? text.str() : std::string();
+}
+
+bool write_sysrq(const std::string& value) {
+    const int fd = open(kSysrqFile, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written =
+        write(fd, value.data(), value.size()) == static_cast<ssize_t>(value.size());
+    close(fd);
+    return written;
+}
+
+}  // namespace
+
+std::unique_ptr<ConsoleLock> ConsoleLock::take(int tty_fd) {
+    const auto number = virtual_console_number(tty_fd);
+    if (!number) {
+        throw HostError(
+            "--all-consoles needs a Linux virtual console (/dev/tty1 to /dev/tty63), "
+            "and this terminal is not one");
+    }
+    const auto shown = shown_virtual_console(tty_fd);
+    if (shown != *number) {
+        throw HostError("--all-consoles: console " + std::to_string(*number) +
+                        " is not the one shown (console " + std::to_string(shown.value_or(0)) +
+                        " is)");
+    }
+    vt_mode saved{};
+    if (ioctl(tty_fd, VT_GETMODE, &saved) != 0) {
+        throw HostError(std::string("--all-consoles: cannot read the console's switching: ") +
+                        std::strerror(errno));
+    }
+    const int fd = fcntl(tty_fd, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) {
+        throw HostError(std::string("--all-consoles: ") + std::strerror(errno));
+    }
+    // The handlers are in place before the kernel may send the first request.
+    console_signals::hold_switching(fd, saved);
+    vt_mode held{};
+    held.mode = VT_PROCESS;
+    held.relsig = static_cast<short>(console_signals::kRefuseSignal);
+    held.acqsig = static_cast<short>(console_signals::kAcquireSignal);
+    if (ioctl(fd, VT_SETMODE, &held) != 0) {
+        const int error = errno;
+        console_signals::release_switching();
+        close(fd);
+        throw HostError(
+            std::string("--all-consoles: the kernel does not let this process hold console "
+                        "switching (") +
+            std::strerror(error) + "); start the gate on the console itself, or as root");
+    }
+    std::unique_ptr<ConsoleLock> lock(new ConsoleLock(fd, saved));
+    lock->switch_sysrq_off();  // the destructor gives back what is held if this throws
+    return lock;
+}
+
+void ConsoleLock::switch_sysrq_off() {
+    if (geteuid() != 0) {
+        return;  // only root may change it; see the manual for what that leaves open
+    }
+    const std::string saved = read_sysrq();
+    if (saved.empty()) {
+        throw HostError("--all-consoles: cannot read /proc/sys/kernel/sysrq");
+    }
+    console_signals::arm_sysrq(saved);
+    if (!write_sysrq(kSysrqOff)) {
+        const int error = errno;
+        console_signals::disarm_sysrq();
+        throw HostError(std::string("--all-consoles: cannot switch SysRq off: ") +
+                        std::strerror(error));
+    }
+    saved_sysrq_ = saved;
+}
+
+ConsoleLock::~ConsoleLock() {
+    if (!saved_sysrq_.empty()) {
+        write_sysrq(saved_sysrq_);
+    }
+    console_signals::disarm_sysrq();
+    ioctl(fd_, VT_SETMODE, &saved_mode_);
+    console_signals::release_switching();
+    close(fd_);
+}
+
+}  // namespace accessgate
