@@ -10,8 +10,7 @@ namespace accessgate {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: accessgate [--all-consoles] [--window | --fullscreen | --lock-screen]\n"
-    "       accessgate -h | --help | --version\n"
+    "Usage: accessgate [OPTION]...\n"
     "Takes over this terminal (or a window) as the 80 x 25 text screen of a DOS-era\n"
     "PC and asks for the password. The right password shows the date and time and\n"
     "ends the program; four wrong ones start a lockout that only the exit key ends.\n"
