@@ -1,6 +1,7 @@
 #include "window/window_host.h"
 
 #include <SDL.h>
+#include <string.h>
 #include <time.h>
 
 #include <algorithm>
@@ -52,6 +53,15 @@ void refuse_invisible_driver() {
         throw HostError("cannot open a window: there is no display (DISPLAY is not set)");
     }
 }
+
+// An event taken from SDL's queue, wiped when it goes: a key's is a piece of a password.
+struct WipedEvent {
+    SDL_Event event{};
+    WipedEvent() = default;
+    WipedEvent(const WipedEvent&) = delete;
+    WipedEvent& operator=(const WipedEvent&) = delete;
+    ~WipedEvent() { explicit_bzero(&event, sizeof event); }
+};
 
 }  // namespace
 
@@ -340,7 +350,8 @@ void WindowHost::handle(const SDL_Event& event) {
 void WindowHost::take_queued_events() {
     // SDL_PeepEvents reads only SDL's own queue: the display is asked for events once per
     // wait (SDL_WaitEventTimeout or SDL_PumpEvents), not at every look for a key.
-    SDL_Event event;
+    WipedEvent taken;
+    SDL_Event& event = taken.event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         handle(event);
     }
@@ -361,7 +372,8 @@ bool WindowHost::woken(WakeOn wake) {
 }
 
 void WindowHost::wait_for_event(Periods earliest, Periods latest) {
-    SDL_Event event;
+    WipedEvent taken;
+    SDL_Event& event = taken.event;
     bool woken_by_event = false;
     if (latest == kNever) {
         woken_by_event = SDL_WaitEvent(&event) != 0;
