@@ -71,6 +71,8 @@ std::unique_ptr<TerminalHost> TerminalHost::open(const TerminalHostOptions& opti
     host->on_console_ = virtual_console_number(kOutputFd).has_value();
     host->open_speaker(options);
     host->take_terminal();
+    // The statement side's sleeps end on time (the timer thread sets its own).
+    keep_timers_tight();
     const EventFd& tick_event = host->tick_event_;
     host->kit_.start([&tick_event] { tick_event.raise(); });
     return host;
@@ -294,7 +296,7 @@ void TerminalHost::sleep(Periods deadline, WakeOn wake) {
     // The keyboard is watched in every sleep: for keys when they wake it and none waits,
     // and always for a hang-up (reported whatever is asked), so that a terminal gone is
     // noticed at once.
-    pollfd fds[3];
+    pollfd fds[3 + kOwnPollSlots];
     nfds_t count = 0;
     fds[count++] = {signals_.fd(), POLLIN, 0};
     const nfds_t key_slot = count++;
@@ -311,18 +313,7 @@ void TerminalHost::sleep(Periods deadline, WakeOn wake) {
             deadline = std::min(deadline, *sequence_due);
         }
     }
-    std::int64_t timeout_ns = -1;
-    if (deadline != kNever) {
-        timeout_ns = std::max<std::int64_t>(
-            0, kit_.clock().monotonic_ns(deadline) - HostClock::monotonic_now_ns());
-    }
-    timespec timeout{};
-    if (timeout_ns >= 0) {
-        timeout.tv_sec = static_cast<time_t>(timeout_ns / 1'000'000'000);
-        timeout.tv_nsec = static_cast<long>(timeout_ns % 1'000'000'000);
-    }
-    const int ready = ppoll(fds, count, timeout_ns < 0 ? nullptr : &timeout, nullptr);
-    if (ready <= 0) {
+    if (poll_until(fds, count, deadline).ready <= 0) {
         return;
     }
     if (wake.tick && (fds[tick_slot].revents & POLLIN) != 0) {
@@ -341,6 +332,36 @@ void TerminalHost::sleep(Periods deadline, WakeOn wake) {
     }
 }
 
+TerminalHost::Polled TerminalHost::poll_until(pollfd* fds, nfds_t count, Periods deadline) {
+    nfds_t total = count;
+    const nfds_t timer_slot = total;
+    if (deadline != kNever) {
+        // The deadline as an absolute instant: the sleep ends on time however long it is.
+        sleep_timer_.arm_at(kit_.clock().monotonic_ns(deadline));
+        fds[total++] = {sleep_timer_.fd(), POLLIN, 0};
+    }
+    const nfds_t bell_slot = total;
+    if (bell_ != nullptr) {
+        fds[total++] = {bell_->fd(), POLLIN, 0};
+    }
+    const int ready = ppoll(fds, total, nullptr, nullptr);
+    Polled polled{ready, false};
+    if (ready <= 0) {
+        return polled;
+    }
+    if (deadline != kNever && fds[timer_slot].revents != 0) {
+        polled.timed_out = true;
+        --polled.ready;
+    }
+    if (bell_ != nullptr && fds[bell_slot].revents != 0) {
+        // A tone began while the program waits: the bell rings now, not at the next write.
+        bell_->clear_event();
+        send({});
+        --polled.ready;
+    }
+    return polled;
+}
+
 void TerminalHost::sleep_late(Periods /*deadline*/, Periods latest) {
     // A signal waiting ends the sleep at once, so none is read here first.
     if (resized_ || continued_) {
@@ -357,17 +378,14 @@ void TerminalHost::sleep_late(Periods /*deadline*/, Periods latest) {
     }
     // A full type-ahead leaves the keys in the terminal: only a hang-up is watched.
     const bool watch_keys = !keyboard_.full();
-    pollfd fds[2] = {{signals_.fd(), POLLIN, 0},
-                     {keyboard_.fd(), static_cast<short>(watch_keys ? POLLIN : 0), 0}};
-    const std::int64_t timeout_ns = std::max<std::int64_t>(
-        0, kit_.clock().monotonic_ns(latest) - HostClock::monotonic_now_ns());
-    const timespec timeout{static_cast<time_t>(timeout_ns / 1'000'000'000),
-                           static_cast<long>(timeout_ns % 1'000'000'000)};
-    const int ready = ppoll(fds, 2, &timeout, nullptr);
-    if (ready == 0 && watch_keys) {
+    pollfd fds[2 + kOwnPollSlots] = {
+        {signals_.fd(), POLLIN, 0},
+        {keyboard_.fd(), static_cast<short>(watch_keys ? POLLIN : 0), 0}};
+    const Polled polled = poll_until(fds, 2, latest);
+    if (polled.timed_out && polled.ready == 0 && watch_keys) {
         keyboard_.seen_empty();  // watched the whole sleep, and nothing came
     }
-    if (ready <= 0) {
+    if (polled.ready <= 0) {
         return;
     }
     if ((fds[0].revents & POLLIN) != 0) {

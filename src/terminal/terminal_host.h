@@ -5,6 +5,8 @@
 // signalfd, so waiting costs no processor time. The terminal is raw while the program
 // runs and is handed back as found (settings, cursor, attributes) on every way out,
 // including fatal signals; a SIGSTOP from outside leaves it raw until the SIGCONT.
+#include <poll.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,6 +14,7 @@
 
 #include "host_kit/host_kit.h"
 #include "machine/host.h"
+#include "os/deadline_timer.h"
 #include "os/event_fd.h"
 #include "os/host_clock.h"
 #include "os/host_error.h"
@@ -83,6 +86,18 @@ class TerminalHost : public Host {
     void write_out(std::string_view bytes);
     void resize();
     void send(std::string bytes);
+    // What poll_until found: the descriptors of the caller's that are ready (-1 for an
+    // interrupted poll), and whether the deadline came.
+    struct Polled {
+        int ready;
+        bool timed_out;
+    };
+    // Slots poll_until adds after the caller's: the sleep's timer and the bell's event.
+    static constexpr nfds_t kOwnPollSlots = 2;
+    // Polls the caller's `count` descriptors (with kOwnPollSlots more room in `fds`) until
+    // one is ready or machine time `deadline` comes; rings the bell as soon as a tone
+    // begins.
+    Polled poll_until(pollfd* fds, nfds_t count, Periods deadline);
     void ring_pending_bell(std::string& bytes);
     TerminalSize measure() const;
     void arm_restore();
@@ -98,6 +113,7 @@ class TerminalHost : public Host {
     TerminalOutput output_;
     TerminalKeyboard keyboard_;
     SignalFd signals_;
+    DeadlineTimer sleep_timer_;
     bool resized_ = false;
     bool continued_ = false;
     bool ending_ = false;  // on the way out: the last bytes get a bounded wait
