@@ -259,7 +259,7 @@ class Setup {
                          << "Colours:       " << display_colours_name(settings.display.colours)
                          << "\n";
         } catch (const SettingsError& e) {
-            context_.err << e.what() << "\n";
+            context_.err << kProgram << ": " << e.what() << "\n";
             return setup_status::kFailed;
         }
         report_gate_verdict(path);
@@ -270,7 +270,7 @@ class Setup {
         try {
             load_settings(path);
         } catch (const SettingsError& e) {
-            context_.err << e.what() << "\n";
+            context_.err << kProgram << ": " << e.what() << "\n";
             return setup_status::kFailed;
         }
         context_.out << path.string() << ": the gate would start with these settings.\n";
@@ -309,7 +309,7 @@ class Setup {
             load_settings(path);
             context_.out << "The gate would start with these settings.\n";
         } catch (const SettingsError& e) {
-            context_.err << "The gate would not start yet: " << e.what() << "\n";
+            context_.err << kProgram << ": the gate would not start yet: " << e.what() << "\n";
         }
     }
 

@@ -50,6 +50,12 @@ int opening_multiple(int natural_height) {
 void refuse_invisible_driver() {
     const std::string driver = SDL_GetCurrentVideoDriver();
     if ((driver == "offscreen" || driver == "dummy") && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        // A display named but not reached (its server gone, or refusing) is said so.
+        const char* display = std::getenv("DISPLAY");
+        if (display != nullptr && *display != '\0') {
+            throw HostError(std::string("cannot open a window: the display ") + display +
+                            " cannot be reached");
+        }
         throw HostError("cannot open a window: there is no display (DISPLAY is not set)");
     }
 }

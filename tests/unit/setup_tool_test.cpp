@@ -92,8 +92,8 @@ TEST_F(SetupTool, PasswordCreatesAPrivateFile) {
     EXPECT_EQ(mode_of(file_), "600");
     EXPECT_EQ(mode_of(file_.parent_path()), "700");
     // No exit key yet: the tool says what the gate would still miss.
-    EXPECT_NE(o.err.find("The gate would not start yet: settings file " + file_.string() +
-                         ": the key 'exit_key' is missing"),
+    EXPECT_NE(o.err.find("accessgate-setup: the gate would not start yet: settings file " +
+                         file_.string() + ": the key 'exit_key' is missing"),
               std::string::npos)
         << o.err;
 

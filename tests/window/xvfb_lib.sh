@@ -38,7 +38,9 @@ xvfb_require() {
 xvfb_start() {
     local fifo="$XVFB_WORK/displayfd" number="" deadline
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$fifo" >"$XVFB_WORK/xvfb.log" 2>&1 &
+    # -noreset: the server stays as it is when its last client goes, so that a gate
+    # started right after another one ended does not meet it in the middle of a reset.
+    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$fifo" >"$XVFB_WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     read -r -t 10 number <"$fifo" || fail "Xvfb did not start: $(cat "$XVFB_WORK/xvfb.log")"
     export DISPLAY=":$number"
