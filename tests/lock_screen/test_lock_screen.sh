@@ -102,6 +102,8 @@ wait "$HOLDER" 2>/dev/null
 XSS_SLEEP_LOCK_FD=7 gate_start --lock-screen 7<"$W/sleep.lock" 8<"$W/other.fd"
 wait_picture login "$PX" "$PY"
 black_around "$PX" "$PY" 720 400 1280 1024 || fail "the screen shows more than the gate and black"
+xdotool mousemove 5 5
+[ "$("$X11_INTRUDER" pointer)" = hidden ] || fail "the pointer shows on the locked screen: $("$X11_INTRUDER" pointer)"
 ! ls -l "/proc/$GATE_PID/fd/" | grep -q "$W/sleep.lock" || fail "the locker kept xss-lock's sleep lock"
 ! ls -l "/proc/$(gate_child)/fd/" | grep -qE "sleep.lock|other.fd" || fail "the gate holds the caller's descriptors"
 
@@ -162,6 +164,8 @@ wait_for 10 "the locker did not report the gate that could not start" \
     grep -q "the gate ended with status 2" "$W/gate.err"
 [ "$("$X11_INTRUDER" grab-keyboard)" = "refused 1" ] || fail "the keyboard was free while no gate could start"
 black_around "$PX" "$PY" 720 400 1280 1024 || fail "the screen was uncovered while no gate could start"
+xdotool mousemove 5 5
+[ "$("$X11_INTRUDER" pointer)" = hidden ] || fail "the pointer shows while no gate could start"
 cp "$W/settings.good" "$W/settings.toml"
 wait_picture login "$PX" "$PY"
 
@@ -173,6 +177,7 @@ xdotool key Return
 gate_status 20
 [ "$GATE_STATUS" = 0 ] || fail "the right password gave status $GATE_STATUS"
 [ "$("$X11_INTRUDER" grab-keyboard)" = grabbed ] || fail "the keyboard is still grabbed after the unlock"
+[ "$("$X11_INTRUDER" pointer)" != hidden ] || fail "the pointer is still hidden after the unlock"
 xdotool windowactivate --sync "$XTERM_ID"
 typed_into_xterm unlocked
 wait_for 10 "the xterm does not take keys after the unlock" test -e "$W/unlocked"

@@ -7,9 +7,12 @@
 //                                killed (status 1 when the grab fails)
 //   x11_intruder map-above       maps a red override-redirect window over the whole
 //                                root, prints "mapped" and stays until killed
+//   x11_intruder pointer         "hidden" when the pointer's image on the screen has
+//                                no dot that shows, else "shown W x H" (XFixes)
 //
 // DISPLAY names the server.
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -63,13 +66,39 @@ void map_above(Display* display) {
     std::printf("mapped\n");
 }
 
+int report_pointer(Display* display) {
+    int event_base = 0;
+    int error_base = 0;
+    if (!XFixesQueryExtension(display, &event_base, &error_base)) {
+        std::printf("no XFixes\n");
+        return 2;
+    }
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    if (image == nullptr) {
+        std::printf("no cursor image\n");
+        return 2;
+    }
+    bool shows = false;
+    for (int i = 0; i < image->width * image->height; ++i) {
+        shows = shows || (image->pixels[i] >> 24) != 0;  // the dot's alpha
+    }
+    if (shows) {
+        std::printf("shown %d x %d\n", image->width, image->height);
+    } else {
+        std::printf("hidden\n");
+    }
+    XFree(image);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(
             stderr,
-            "usage: x11_intruder grab-keyboard | grab-pointer | hold-keyboard | map-above\n");
+            "usage: x11_intruder grab-keyboard | grab-pointer | hold-keyboard | map-above | "
+                     "pointer\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -92,6 +121,11 @@ int main(int argc, char** argv) {
         XSync(display, False);
         std::printf("holding\n");
         stay(display);
+    }
+    if (std::strcmp(what, "pointer") == 0) {
+        const int status = report_pointer(display);
+        XCloseDisplay(display);
+        return status;
     }
     if (std::strcmp(what, "map-above") == 0) {
         map_above(display);
