@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr,
             "usage: x11_intruder grab-keyboard | grab-pointer | hold-keyboard | map-above | "
-                     "pointer\n");
+            "pointer\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
