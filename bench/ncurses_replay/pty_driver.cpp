@@ -17,7 +17,8 @@
 //   kill                   send SIGTERM to the program
 //   raw [TIMEOUT]          wait until the terminal's echo and signal keys are off
 //                          (spins on the settings: the time is the figure)
-// Every command prints one line with its time in seconds since the exec. A command
+// First comes "exec_monotonic SECONDS", the exec's CLOCK_MONOTONIC instant; then every
+// command prints one line with its time in seconds since the exec. A command
 // that times out prints "timeout" and ends the driver with status 1.
 #include <fcntl.h>
 #include <poll.h>
@@ -135,6 +136,9 @@ class Driver {
         : master_(master), child_(child), exec_at_(exec_at), log_(log) {}
 
     int run(std::istream& script) {
+        // The exec's own CLOCK_MONOTONIC instant, for times taken by other programs.
+        std::printf("exec_monotonic %.6f\n", exec_at_);
+        std::fflush(stdout);
         std::string line;
         while (std::getline(script, line)) {
             if (line.empty() || line[0] == '#') {
