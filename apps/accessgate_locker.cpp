@@ -16,10 +16,10 @@
 #include <string>
 #include <system_error>
 
-#include "lock/session_check.h"
-#include "locker/locker.h"
-#include "locker/screen_lock.h"
-#include "locker/x_display.h"
+#include "screen_lock/session_check.h"
+#include "x_locker/locker.h"
+#include "x_locker/screen_lock.h"
+#include "x_locker/x_display.h"
 
 namespace {
 

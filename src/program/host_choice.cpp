@@ -62,8 +62,9 @@ TerminalHostOptions terminal_host_options(const Settings& settings) {
     return options;
 }
 
-// The whole screen is filled as a monitor filled its tube; a window keeps whole
-// multiples of the picture, dot for dot, unless the settings say otherwise.
+// The whole screen is filled as a monitor filled its tube; a window, and the screen
+// locker's picture, keep whole multiples of the picture, dot for dot, unless the
+// settings say otherwise.
 Scale picture_scale(DisplaySettings::Scale scale, HostKind kind) {
     switch (scale) {
         case DisplaySettings::Scale::automatic:
@@ -73,8 +74,7 @@ Scale picture_scale(DisplaySettings::Scale scale, HostKind kind) {
         case DisplaySettings::Scale::fit:
             return Scale::fit;
     }
-    return kind == HostKind::fullscreen || kind == HostKind::lock_screen ? Scale::fit
-                                                                         : Scale::whole;
+    return kind == HostKind::fullscreen ? Scale::fit : Scale::whole;
 }
 
 // A window has no bell: "bell" is as quiet as "off" there.

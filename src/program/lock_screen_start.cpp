@@ -8,8 +8,8 @@
 #include <cstring>
 #include <optional>
 
-#include "lock/session_check.h"
 #include "os/host_error.h"
+#include "screen_lock/session_check.h"
 #include "window/vga_font.h"
 
 namespace accessgate {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "lock/locked_key.h"
+#include "screen_lock/locked_key.h"
 
 namespace accessgate {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "lock/locked_key.h"
+#include "screen_lock/locked_key.h"
 
 namespace accessgate {
 

@@ -97,7 +97,7 @@ TEST(HostChoice, TheSoundAndDisplayTablesAsEachHostTakesThem) {
         << "no font set: the default console font";
 }
 
-TEST(HostChoice, TheWholeScreenIsFilledAndAWindowKeepsWholeMultiples) {
+TEST(HostChoice, TheWholeScreenIsFilledAndAWindowOrTheLockKeepsWholeMultiples) {
     using Scale = DisplaySettings::Scale;
     const struct {
         Scale setting;
@@ -105,7 +105,7 @@ TEST(HostChoice, TheWholeScreenIsFilledAndAWindowKeepsWholeMultiples) {
         accessgate::Scale expected;
     } cases[] = {
         {Scale::automatic, Host::fullscreen, accessgate::Scale::fit},
-        {Scale::automatic, Host::lock_screen, accessgate::Scale::fit},
+        {Scale::automatic, Host::lock_screen, accessgate::Scale::whole},
         {Scale::automatic, Host::window, accessgate::Scale::whole},
         {Scale::whole, Host::fullscreen, accessgate::Scale::whole},
         {Scale::fit, Host::window, accessgate::Scale::fit},

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "lock/output_areas.h"
+#include "screen_lock/output_areas.h"
 
 namespace accessgate {
 

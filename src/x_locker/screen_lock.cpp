@@ -1,4 +1,4 @@
-#include "locker/screen_lock.h"
+#include "x_locker/screen_lock.h"
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "locker/x_display.h"
-#include "locker/x_outputs.h"
+#include "x_locker/x_display.h"
+#include "x_locker/x_outputs.h"
 
 namespace accessgate {
 

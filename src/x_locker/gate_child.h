@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "lock/locked_key.h"
+#include "screen_lock/locked_key.h"
 
 namespace accessgate {
 

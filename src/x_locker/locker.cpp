@@ -1,4 +1,4 @@
-#include "locker/locker.h"
+#include "x_locker/locker.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -16,8 +16,8 @@
 #include <optional>
 #include <system_error>
 
-#include "lock/gate_ending.h"
-#include "locker/gate_child.h"
+#include "screen_lock/gate_ending.h"
+#include "x_locker/gate_child.h"
 
 namespace accessgate {
 

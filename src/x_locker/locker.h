@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "locker/screen_lock.h"
+#include "x_locker/screen_lock.h"
 
 namespace accessgate {
 

@@ -1,4 +1,4 @@
-#include "locker/x_outputs.h"
+#include "x_locker/x_outputs.h"
 
 #include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>

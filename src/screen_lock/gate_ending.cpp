@@ -1,4 +1,4 @@
-#include "lock/gate_ending.h"
+#include "screen_lock/gate_ending.h"
 
 #include <sys/wait.h>
 

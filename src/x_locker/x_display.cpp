@@ -1,4 +1,4 @@
-#include "locker/x_display.h"
+#include "x_locker/x_display.h"
 
 #include <fcntl.h>
 

@@ -1,4 +1,4 @@
-#include "lock/output_areas.h"
+#include "screen_lock/output_areas.h"
 
 #include <algorithm>
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <optional>
 
-#include "lock/locked_key.h"
-#include "lock/output_areas.h"
+#include "screen_lock/locked_key.h"
+#include "screen_lock/output_areas.h"
 
 namespace accessgate {
 

@@ -1,4 +1,4 @@
-#include "lock/session_check.h"
+#include "screen_lock/session_check.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "locker/gate_child.h"
+#include "x_locker/gate_child.h"
 
 #include <fcntl.h>
 #include <signal.h>
