@@ -25,8 +25,8 @@ namespace accessgate {
 
 namespace {
 
-// Frames per device buffer: about 10.7 ms at 48 kHz.
-constexpr Uint16 kBufferFrames = 512;
+// Frames per device buffer: about 5.3 ms at 48 kHz.
+constexpr Uint16 kBufferFrames = 256;
 // Beyond one buffer, what the rendering stays behind machine time to cover a late
 // timer tick and a sound server's uneven requests: 5 ms.
 constexpr std::int64_t kLatencyMarginSamples = 240;
