@@ -4,7 +4,9 @@
 // silence lie side by side in the file: a tone ends where the pitch changes (a period
 // more than 3 % from the tone's own). The recording is 48 kHz mono 16-bit PCM (sox
 // converts QEMU's). Each boundary is placed within half a period of the change; the
-// file's own start and end are exact. Exit status 1 when the file can't be read.
+// file's own start and end are exact. A stretch of several tones of one pitch is one
+// line. Exit status 1 when the file can't be read.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -26,7 +28,8 @@ std::vector<double> upward_crossings(const std::vector<double>& x) {
     return crossings;
 }
 
-constexpr double kPitchStep = 0.03;  // a change of pitch: a period 3 % off the tone's
+constexpr double kPitchStep = 0.03;            // a change of pitch: a period 3 % off the tone's
+constexpr double kPitchWindow = kRate / 20.0;  // samples in 50 ms
 
 }  // namespace
 

@@ -4,8 +4,11 @@
 # crash screen leave the gate's console shown; SysRq is 0 while the gate runs (it runs as
 # root); after the right password SysRq has its old value and the same keys switch again.
 # A second gate on another console with the lock refuses in one line, with status 2.
+# The speaker's recording of it all holds the three beeps, the countdown's tones and the
+# exit key's beep, each at its divisor's pitch (as the console rounds it) and length.
 source "$(dirname "$0")/pc_lib.sh"
 PROBE="${CONSOLE_PROBE:?CONSOLE_PROBE not set}"
+SEGMENTS="${PITCH_SEGMENTS:?PITCH_SEGMENTS not set}"
 
 SWITCH_KEYS="alt-f2 ctrl-alt-f2 alt-right alt-left ctrl-alt-f3"
 pc_boot "$PROBE"
@@ -61,5 +64,37 @@ pc_key alt-f2
 pc_until 5 test "$(shown)" = 2 || fail "Alt+F2 does not switch after the right password"
 pc_key alt-f1
 pc_until 5 test "$(shown)" = 1 || fail "Alt+F1 does not switch back"
-pass "$TRIED switch attempts held; SysRq $SYSRQ_BEFORE, 0 while locked, $SYSRQ_BEFORE after; \
+
+# The recording holds only what sounded, so tones after a silence lie side by side: the
+# three beeps as one stretch of 3 x 144 fast ticks, the countdown's A (21 fast ticks)
+# and its four f (4 x 34) as two, then the exit key's beep. The console takes a divisor
+# in whole hertz and its driver turns that back into a divisor, rounded down both times:
+# 1492 becomes 1493, 1355 and 1694 come through. Each pitch is judged to 0.5 Hz. QEMU's
+# recording of the speaker is exact to a few ms only for tones that start at a quiet
+# moment; after heavy screen output it is off by up to some 35 ms (measured: the exit
+# key's beep after the fake crash screen), so lengths are judged to 40 ms here and to
+# 3 ms in test_login.
+pc_speaker_recording "$PC_WORK/speaker-48k.wav"
+"$SEGMENTS" "$PC_WORK/speaker-48k.wav" >"$PC_WORK/tones.txt" || fail "the recording can't be read"
+awk '
+    BEGIN {
+        n = split("3 1493 144,1 1355 21,4 1694 34,1 1493 144", want, ",")
+    }
+    $1 == "tone" { i++; got_ms[i] = $3; got_hz[i] = $4 }
+    END {
+        bad = i != n
+        for (k = 1; k <= n; k++) {
+            split(want[k], w, " ")
+            ms = w[1] * w[3] * 2048 * 1000 / 1193182; hz = 1193182 / w[2]
+            ok = got_ms[k] >= ms - 40 && got_ms[k] <= ms + 40 &&
+                 got_hz[k] >= hz - 0.5 && got_hz[k] <= hz + 0.5
+            printf "%s %d x divisor %d: %.2f ms (want %.2f), %.3f Hz (want %.3f)\n",
+                   ok ? "ok  " : "FAIL", w[1], w[2], got_ms[k], ms, got_hz[k], hz
+            bad = bad || !ok
+        }
+        exit bad
+    }' "$PC_WORK/tones.txt" >"$PC_WORK/tones-judged.txt" ||
+    fail "the speaker's tones are not the gate's: $(cat "$PC_WORK/tones.txt" "$PC_WORK/tones-judged.txt")"
+cat "$PC_WORK/tones-judged.txt"
+pass "$(tr "\n" ";" <"$PC_WORK/tones-judged.txt") $TRIED switch attempts held; SysRq $SYSRQ_BEFORE, 0 while locked, $SYSRQ_BEFORE after; \
 refusal on console 2: $REFUSAL"
