@@ -58,3 +58,20 @@ if(ACCESSGATE_TESTS)
   add_test(NAME package.install_tree
            COMMAND ${CMAKE_SOURCE_DIR}/tests/package/install_tree.sh ${CMAKE_BINARY_DIR})
 endif()
+
+# The systemd unit that runs the gate on a console at boot, where systemd looks for the
+# system's units under the prefix (/usr/lib/systemd/system for /usr).
+set(ACCESSGATE_SYSTEMD_UNIT_DIR lib/systemd/system
+    CACHE STRING "Where the systemd unit accessgate@.service is installed")
+set(ACCESSGATE_UNIT_EXEC ${CMAKE_INSTALL_FULL_BINDIR}/accessgate)
+set(ACCESSGATE_UNIT ${CMAKE_BINARY_DIR}/systemd/accessgate@.service)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/systemd/accessgate@.service.in ${ACCESSGATE_UNIT}
+               @ONLY)
+install(FILES ${ACCESSGATE_UNIT} DESTINATION ${ACCESSGATE_SYSTEMD_UNIT_DIR})
+if(ACCESSGATE_TESTS)
+  # systemd-analyze's own check of the unit, with the gate of this build as its program.
+  add_test(NAME package.systemd_unit
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/package/systemd_unit.sh ${ACCESSGATE_UNIT}
+                   $<TARGET_FILE:accessgate>)
+  set_tests_properties(package.systemd_unit PROPERTIES SKIP_RETURN_CODE 77)
+endif()
