@@ -1,6 +1,6 @@
 // The tests' own look at a Linux virtual console from inside the emulated PC, with the
 // kernel's ioctls alone (nothing of the gate's code):
-//   console_probe tone DIVISOR MS   the speaker at DIVISOR for MS milliseconds (KIOCSOUND)
+//   console_probe tone DIVISOR US   the speaker at DIVISOR for US microseconds (KIOCSOUND)
 //   console_probe cmap              the palette map (GIO_CMAP) as 96 hex digits
 //   console_probe setcmap HEX96     loads a palette map (PIO_CMAP), as setvtrgb does
 //   console_probe mode              the console's switching: "auto" or "process"
@@ -21,7 +21,7 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: console_probe tone DIVISOR MS | cmap | setcmap HEX96 | mode | shown\n");
+                 "usage: console_probe tone DIVISOR US | cmap | setcmap HEX96 | mode | shown\n");
     return 2;
 }
 
@@ -30,11 +30,11 @@ int fail(const char* what) {
     return 1;
 }
 
-int tone(unsigned long divisor, long ms) {
+int tone(unsigned long divisor, long us) {
     if (ioctl(STDIN_FILENO, KIOCSOUND, divisor) != 0) {
         return fail("KIOCSOUND");
     }
-    timespec length{ms / 1000, (ms % 1000) * 1'000'000};
+    timespec length{us / 1'000'000, (us % 1'000'000) * 1000};
     while (clock_nanosleep(CLOCK_MONOTONIC, 0, &length, &length) != 0) {
     }
     ioctl(STDIN_FILENO, KIOCSOUND, 0UL);

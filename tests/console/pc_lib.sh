@@ -185,6 +185,8 @@ pc_until() {
 pc_boot() {
     pc_fetch_kernel
     pc_build_initramfs "$@"
+    # A second boot in the same test starts afresh.
+    rm -f "$PC_WORK"/{serial.sock,qmp.sock,serial.in,qmp.in,serial.log,qmp.log,speaker.wav}
     local accel=tcg
     [ "${PC_KVM:-0}" = 1 ] && [ -w /dev/kvm ] && accel=kvm
     local started
@@ -309,6 +311,9 @@ pc_speaker_recording() {
     kill -0 "$PC_QEMU_PID" 2>/dev/null && fail "QEMU did not quit"
     wait "$PC_QEMU_PID" 2>/dev/null
     PC_QEMU_PID=""
+    kill "$PC_SERIAL_PID" "$PC_QMP_PID" 2>/dev/null
+    PC_SERIAL_PID=""
+    PC_QMP_PID=""
     [ -s "$PC_WORK/speaker.wav" ] || fail "nothing was recorded from the speaker"
     sox "$PC_WORK/speaker.wav" -r 48000 -c 1 -b 16 "$1" 2>/dev/null ||
         fail "the speaker's recording can't be read"

@@ -40,17 +40,29 @@ case "$DOT" in
     *) fail "a blue background shows $DOT after the gate, not the user's red" ;;
 esac
 
-pc_speaker_recording "$PC_WORK/speaker-48k.wav"
-"$MEASURE" "$PC_WORK/speaker-48k.wav" >"$PC_WORK/tones.txt" || fail "the recording can't be read"
+pc_speaker_recording "$PC_WORK/beep.wav"
+"$MEASURE" "$PC_WORK/beep.wav" >"$PC_WORK/tones.txt" || fail "the recording can't be read"
+
+# QEMU's recording of the speaker loses a few ms of a tone. The beep is judged against a
+# tone of its length timed by the guest's own clock, recorded alone in the same way.
+pc_boot "$PROBE"
+pc_sh_quiet "sleep 1; $PROBE tone 2000 247160 </dev/tty1"
+pc_speaker_recording "$PC_WORK/reference.wav"
+"$MEASURE" "$PC_WORK/reference.wav" >>"$PC_WORK/tones.txt" || fail "the reference can't be read"
 cat "$PC_WORK/tones.txt"
-# One tone of 144 fast ticks (247.2 ms). The console takes the divisor 1492 in whole
-# hertz (799), which its speaker driver turns back into the divisor 1493: 799.18 Hz.
+# The beep: 144 fast ticks (247.2 ms). The console takes the divisor 1492 in whole hertz
+# (799), which its speaker driver turns back into the divisor 1493: 799.18 Hz. Its length
+# is judged to 5 ms: in the emulated PC (software emulation, two processors) the timer
+# thread's wake-ups come up to 4 ms late, and the beep was measured 243.4 to 247.9 ms
+# long where the reference was 247.5 to 248.2.
 awk '
-    $1 == "tone" { n++; ms = $3; hz = $4 }
+    $1 == "tone" { n++; ms[n] = $3; hz[n] = $4 }
     END {
         want_ms = 144 * 2048 * 1000 / 1193182; want_hz = 1193182 / 1493
-        printf "beep: %.2f ms (want %.2f), %.3f Hz (want %.3f)\n", ms, want_ms, hz, want_hz
-        exit !(n == 1 && ms >= want_ms - 3 && ms <= want_ms + 3 && hz >= want_hz - 0.5 &&
-               hz <= want_hz + 0.5)
+        lost = 247.16 - ms[2]
+        printf "beep: %.2f ms recorded, %.2f with what the reference lost (want %.2f), %.3f Hz (want %.3f)\n",
+               ms[1], ms[1] + lost, want_ms, hz[1], want_hz
+        exit !(n == 2 && ms[1] + lost >= want_ms - 5 && ms[1] + lost <= want_ms + 5 &&
+               hz[1] >= want_hz - 0.5 && hz[1] <= want_hz + 0.5)
     }' "$PC_WORK/tones.txt" >"$PC_WORK/beep.txt" || fail "not the beep: $(cat "$PC_WORK/beep.txt")"
 pass "boot to the init script ${PC_BOOT_SECONDS} s; $(cat "$PC_WORK/beep.txt")"
