@@ -19,7 +19,7 @@ constexpr const char* kUsage =
     "      --all-consoles hold every Linux console until the right password\n"
     "      --window      show the PC's own screen in a window, not in the terminal\n"
     "      --fullscreen  the same on the whole screen\n"
-    "      --lock-screen lock the X session: the gate on every monitor, every key its own\n"
+    "      --lock-screen lock the X session: every monitor and key until the password\n"
     "  -h, --help        show this help and exit\n"
     "      --version     show the version and exit\n"
     "\n"

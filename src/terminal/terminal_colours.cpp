@@ -6,26 +6,6 @@ namespace accessgate {
 
 namespace {
 
-// The standard VGA text palette (6-bit DAC values scaled to 8 bits; brown is 20).
-constexpr std::array<Rgb, 16> kVga = {{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
-
 // The six levels of each channel in xterm's 6 x 6 x 6 colour cube (entries 16-231).
 constexpr std::array<int, 6> kCubeLevels = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
 
@@ -73,7 +53,7 @@ ColourMode choose_colour_mode(ColourChoice choice, int terminfo_colors, std::str
 }
 
 Rgb vga_rgb(int pc_colour) {
-    return kVga[pc_colour & 0x0F];
+    return kVgaPalette[pc_colour & 0x0F];
 }
 
 Rgb xterm256_rgb(int index) {
@@ -92,7 +72,7 @@ int xterm256_index(int pc_colour) {
     static const std::array<int, 16> table = [] {  // immutable after its first use
         std::array<int, 16> nearest{};
         for (int pc = 0; pc < 16; ++pc) {
-            const Rgb want = kVga[pc];
+            const Rgb want = kVgaPalette[pc];
             int best = 16;
             for (int index = 17; index < 256; ++index) {
                 if (distance(xterm256_rgb(index), want) < distance(xterm256_rgb(best), want)) {

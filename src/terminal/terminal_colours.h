@@ -3,8 +3,9 @@
 // RGB values; a 256-colour one the nearest entries among 16 to 255 (0 to 15 follow
 // the user's theme); 16- and 8-colour ones the ordinary SGR colours, whose numbering
 // swaps bits 0 and 2 against the PC's (PC 1 is blue, SGR 1 red).
-#include <cstdint>
 #include <string_view>
+
+#include "console/vga_palette.h"
 
 namespace accessgate {
 
@@ -20,13 +21,6 @@ ColourMode choose_colour_mode(int terminfo_colors, std::string_view colorterm,
 // The user's choice, with `automatic` as choose_colour_mode has it.
 ColourMode choose_colour_mode(ColourChoice choice, int terminfo_colors, std::string_view colorterm,
                               bool terminfo_direct);
-
-struct Rgb {
-    std::uint8_t r = 0;
-    std::uint8_t g = 0;
-    std::uint8_t b = 0;
-    friend bool operator==(Rgb, Rgb) = default;
-};
 
 // The VGA palette's colour for PC colour 0-15.
 Rgb vga_rgb(int pc_colour);
