@@ -66,10 +66,19 @@ std::vector<double> build_step_table() {
     return table;
 }
 
+const std::vector<double>& step_table() {
+    static const std::vector<double> table = build_step_table();
+    return table;
+}
+
 }  // namespace
 
+void BandLimitedStep::prepare() {
+    step_table();
+}
+
 double BandLimitedStep::at(double x) {
-    static const std::vector<double> table = build_step_table();
+    const std::vector<double>& table = step_table();
     const double u = (x + kHalfWidth) * kPointsPerSample;
     if (u <= 0.0) {
         return 0.0;

@@ -14,6 +14,10 @@ class BandLimitedStep {
     // The step's value at `x` samples from its centre: 0 below -kHalfWidth, 1 above
     // +kHalfWidth.
     static double at(double x);
+    // Builds the step's table if it is not built yet. That takes about 30 ms, which
+    // the first at() would otherwise spend: inside an audio device's callback, that
+    // stalls the device and makes the first tone late.
+    static void prepare();
 };
 
 }  // namespace accessgate

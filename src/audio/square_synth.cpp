@@ -30,7 +30,10 @@ bool audible(const SpeakerChange& change) {
 
 SquareSynth::SquareSynth(int volume)
     : amplitude_(kFullScale * std::clamp(volume, 0, 100) / 100.0),
-      deltas_(static_cast<std::size_t>(kChunk + kTail), 0.0) {}
+      deltas_(static_cast<std::size_t>(kChunk + kTail), 0.0) {
+    // Here, not at the first tone: a live device's callback must not wait for it.
+    BandLimitedStep::prepare();
+}
 
 double SquareSynth::sample_position(Periods t) {
     const __int128 scaled = static_cast<__int128>(t) * kSampleRate;
