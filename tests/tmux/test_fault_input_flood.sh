@@ -23,7 +23,10 @@ one_case() {
     [[ "$result" =~ peak_before_kb=([0-9]+)\ peak_kb=([0-9]+)\ cpu_percent=([0-9]+) ]] ||
         fail "no figures"
     before="${BASH_REMATCH[1]}" peak="${BASH_REMATCH[2]}" cpu="${BASH_REMATCH[3]}"
-    ((peak <= before + 1024)) || fail "the peak resident size grew from $before to $peak kB"
+    # A sanitized build keeps freed memory in quarantine, so its resident size says
+    # nothing of the type-ahead's.
+    [ -n "${ACCESSGATE_SANITIZED:-}" ] || ((peak <= before + 1024)) ||
+        fail "the peak resident size grew from $before to $peak kB"
     ((cpu < 25)) || fail "the flood took $cpu % of a processor"
     [ "$1" != crash ] || [[ "$result" == *exit_key=ok* ]] || fail "the exit key was missed"
 }
