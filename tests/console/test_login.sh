@@ -52,17 +52,21 @@ pc_speaker_recording "$PC_WORK/reference.wav"
 cat "$PC_WORK/tones.txt"
 # The beep: 144 fast ticks (247.2 ms). The console takes the divisor 1492 in whole hertz
 # (799), which its speaker driver turns back into the divisor 1493: 799.18 Hz. Its length
-# is judged to 6 ms: in the emulated PC (software emulation, two processors) the timer
-# thread's first wake-up after an idle spell comes up to 5 ms late, and the beep was
-# measured 242.1 to 247.9 ms long where the reference was 247.5 to 248.2.
-awk '
+# is judged to 10 ms (20 in a sanitized build, whose gate runs slower): in the emulated
+# PC (software emulation, two processors) the timer thread's first wake-up after an
+# idle spell comes up to 5 ms late, more under a sanitizer; the beep was measured 242.1
+# to 247.9 ms long where the reference was 247.5 to 248.2, and 240.7 in a sanitized
+# build. The console's own bell (750 Hz, about 120 ms) fails either bound.
+slack_ms=10
+[ -z "${ACCESSGATE_SANITIZED:-}" ] || slack_ms=20
+awk -v slack="$slack_ms" '
     $1 == "tone" { n++; ms[n] = $3; hz[n] = $4 }
     END {
         want_ms = 144 * 2048 * 1000 / 1193182; want_hz = 1193182 / 1493
         lost = 247.16 - ms[2]
         printf "beep: %.2f ms recorded, %.2f with what the reference lost (want %.2f), %.3f Hz (want %.3f)\n",
                ms[1], ms[1] + lost, want_ms, hz[1], want_hz
-        exit !(n == 2 && ms[1] + lost >= want_ms - 6 && ms[1] + lost <= want_ms + 6 &&
+        exit !(n == 2 && ms[1] + lost >= want_ms - slack && ms[1] + lost <= want_ms + slack &&
                hz[1] >= want_hz - 0.5 && hz[1] <= want_hz + 0.5)
     }' "$PC_WORK/tones.txt" >"$PC_WORK/beep.txt" || fail "not the beep: $(cat "$PC_WORK/beep.txt")"
 pass "boot to the init script ${PC_BOOT_SECONDS} s; $(cat "$PC_WORK/beep.txt")"
