@@ -104,6 +104,7 @@ echo "Depends: $depends"
 expected_files="./usr/bin/accessgate
 ./usr/bin/accessgate-setup
 ./usr/bin/accessgate-sim
+./usr/lib/systemd/system/accessgate@.service
 ./usr/libexec/accessgate/accessgate
 ./usr/libexec/accessgate/accessgate-locker
 ./usr/share/doc/accessgate/accessgate.toml.example
