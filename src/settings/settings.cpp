@@ -1,12 +1,12 @@
 #include "settings/settings.h"
 
-#include <cstdio>
-
 #include <toml++/toml.h>
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
 
+#include "cli/options.h"
 #include "password/hash_problem.h"
 #include "settings/settings_exit_key.h"
 
@@ -109,20 +109,10 @@ const char* type_name(toml::node_type type) {
 // One line: the parser's descriptions, and keys or values from the file with escaped
 // line ends, may hold control characters; they are shown as escapes.
 std::string one_line(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '\n' || byte == '\r') {
-            out += ' ';
-        } else if (byte < 0x20 || byte == 0x7F) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    std::string flat(text);
+    std::replace_if(
+        flat.begin(), flat.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return shown_argument(flat);
 }
 
 class Checker {
