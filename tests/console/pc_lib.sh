@@ -218,6 +218,9 @@ pc_boot() {
     echo '{"execute":"qmp_capabilities"}' >&"$PC_QMP_FD"
     pc_until 120 grep -q '^pc-ready' "$PC_WORK/serial.log" || fail "the guest did not boot"
     PC_BOOT_SECONDS="$(awk -v a="$(date +%s.%N)" -v b="$started" 'BEGIN { printf "%.2f", a - b }')"
+    # The serial shell prints its banner when it starts, after the mark above; one command
+    # answered first keeps that banner out of the next command's output.
+    pc_sh_quiet true
 }
 
 # pc_sh COMMAND: runs COMMAND in the guest's serial shell and prints its output; its
