@@ -166,18 +166,32 @@ class SdlAudioOutput final : public AudioOutput {
     std::thread thread_;
 };
 
-// SDL's audio with its pulseaudio backend where that reaches a server (PulseAudio, or
-// PipeWire through pipewire-pulse), else with SDL's own order of backends; the user's
-// SDL_AUDIODRIVER decides when set. Through PipeWire, the pulseaudio backend keeps about
-// 20 ms of samples at the server, where the native backend renders each of the server's
-// cycles just in time and drops out on a busy machine.
+bool start_sdl_audio_with(const char* backend) {
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, backend);
+    const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    return started;
+}
+
+// SDL's audio, unless the user's SDL_AUDIODRIVER names the backend:
+// - PipeWire's own backend where a PipeWire server has an output device. It renders each
+//   of the server's cycles just in time, so a tone reaches the server about 18 ms after
+//   its machine time. Through pipewire-pulse a running stream keeps at least three of
+//   the server's 256-frame requests queued, and a tone comes 33-36 ms after its time.
+//   A PipeWire that runs beside a PulseAudio server (for screen sharing, say) has no
+//   output device of its own, and is passed over.
+// - Else the pulseaudio backend where that reaches a server.
+// - Else SDL's own order of backends.
 bool start_sdl_audio() {
     const char* const chosen = std::getenv("SDL_AUDIODRIVER");
     if (chosen == nullptr || *chosen == '\0') {
-        SDL_SetHint(SDL_HINT_AUDIODRIVER, "pulseaudio");
-        const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-        if (started) {
+        if (start_sdl_audio_with("pipewire")) {
+            if (SDL_GetNumAudioDevices(0) > 0) {
+                return true;
+            }
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+        if (start_sdl_audio_with("pulseaudio")) {
             return true;
         }
     }

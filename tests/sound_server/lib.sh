@@ -24,7 +24,7 @@ sound_server_setup() {
     BACKEND="$2"
     local tools=(parecord pactl)
     case "$SERVER" in
-        pulseaudio) tools+=(pulseaudio) ;;
+        pulseaudio) tools+=(pulseaudio pipewire) ;;
         pipewire) tools+=(pipewire wireplumber pipewire-pulse dbus-run-session) ;;
         *) echo "unknown sound server $SERVER" >&2; exit 2 ;;
     esac
@@ -102,6 +102,11 @@ start_sound_server() {
                 2>>"$SERVER_LOG" &
             SERVER_PIDS+=($!)
             wait_until server_up
+            # A PipeWire beside it with no output device, as a desktop may run one for
+            # screen sharing: the program's own choice must pass it over.
+            pipewire >>"$SERVER_LOG" 2>&1 &
+            SERVER_PIDS+=($!)
+            wait_until test -S "$SERVER_DIR/pipewire-0"
             ;;
         pipewire)
             # The three daemons on a session bus of their own, as a desktop runs them;
@@ -150,6 +155,8 @@ ACCESSGATE_CONFIG=$SETTINGS $ACCESSGATE; echo status=\$?"
 # Whether the program talks to the server through SDL's pulseaudio backend (its thread
 # that watches the server's devices).
 pulse_backend() { grep -qs '^PulseHotplug' /proc/"$PID"/task/*/comm; }
+# Or through its native pipewire backend (the thread loop that watches the nodes).
+pipewire_backend() { grep -qs '^SDLAudioHotplug' /proc/"$PID"/task/*/comm; }
 
 # Threads of the program in the pane: SDL's audio thread of a device (SDLAudioP<n>) runs
 # while the device is open.

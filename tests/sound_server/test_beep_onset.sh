@@ -3,9 +3,9 @@
 # real executable on a pseudo-terminal of its own (PTY_DRIVER stamps the notice as it
 # arrives), the null sink's monitor recorded with each tone's onset on the same
 # monotonic clock (STAMPED_RECORD). On the machine the tone starts a fast tick after
-# the clock-tick edge that follows the notice. At the server it comes 11 to 20 ms after
-# that as a rule, up to 36 ms for the first beep after the start through pipewire-pulse
-# (its stream has run since the start with about 900 frames queued), more on a loaded
+# the clock-tick edge that follows the notice. At the server it comes 13 to 20 ms after
+# that through the program's own choice of backend, up to 36 ms through pipewire-pulse
+# when that is asked for (its running stream holds about 900 frames), more on a loaded
 # machine: the test fails past 150 ms (a beep played at the next wait, or one waiting
 # behind stale tones); the figures are the point.
 source "$(dirname "$0")/lib.sh"

@@ -13,11 +13,12 @@ start_recording
 tmux_start "$(keep_pane "$(gate_command)")"
 wait_for "ENTER PASSWORD?"
 PID="$(program_pid "$(basename "$ACCESSGATE")")" || fail "no program in the pane"
-# Left to choose, the program takes SDL's pulseaudio backend wherever it reaches the
-# server, PipeWire's pipewire-pulse included.
-if [ "$BACKEND" = default ]; then
-    pulse_backend || fail "the program did not choose SDL's pulseaudio backend"
-fi
+# Left to choose, the program takes SDL's native backend where a PipeWire server has an
+# output device, and SDL's pulseaudio backend beside a PipeWire that has none.
+case "$SERVER-$BACKEND" in
+    pipewire-default) pipewire_backend || fail "the program did not choose SDL's pipewire backend" ;;
+    pulseaudio-default) pulse_backend || fail "the program did not choose SDL's pulseaudio backend" ;;
+esac
 
 # idle_wakeups LABEL: the program's wake-ups in 2 s at the prompt, at most 10, once the
 # audio device has closed in the silence.
