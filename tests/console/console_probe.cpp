@@ -5,7 +5,10 @@
 //   console_probe setcmap HEX96     loads a palette map (PIO_CMAP), as setvtrgb does
 //   console_probe mode              the console's switching: "auto" or "process"
 //   console_probe shown             the number of the console shown (VT_GETSTATE)
-// on the console given as standard input.
+//   console_probe sounding MS       waits up to MS milliseconds for the PC speaker to
+//                                   sound; status 1 when it did not
+// on the console given as standard input (sounding reads the speaker's port instead).
+#include <fcntl.h>
 #include <linux/kd.h>
 #include <linux/vt.h>
 #include <sys/ioctl.h>
@@ -21,7 +24,8 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: console_probe tone DIVISOR US | cmap | setcmap HEX96 | mode | shown\n");
+                 "usage: console_probe tone DIVISOR US | cmap | setcmap HEX96 | mode | shown | "
+                 "sounding MS\n");
     return 2;
 }
 
@@ -82,6 +86,30 @@ int print_mode() {
     return 0;
 }
 
+// The speaker sounds while port 0x61 has both its timer gate (bit 0) and its data
+// enable (bit 1) set, as the kernel's driver sets them for a tone.
+int wait_sounding(long ms) {
+    const int port = open("/dev/port", O_RDONLY | O_CLOEXEC);
+    if (port < 0) {
+        return fail("/dev/port");
+    }
+    const timespec poll_step{0, 1'000'000};
+    for (long waited = 0; waited <= ms; ++waited) {
+        unsigned char bits = 0;
+        if (pread(port, &bits, 1, 0x61) != 1) {
+            close(port);
+            return fail("port 0x61");
+        }
+        if ((bits & 3) == 3) {
+            close(port);
+            return 0;
+        }
+        nanosleep(&poll_step, nullptr);
+    }
+    close(port);
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,6 +128,9 @@ int main(int argc, char** argv) {
     }
     if (command == "shown" && argc == 2) {
         return print_shown();
+    }
+    if (command == "sounding" && argc == 3) {
+        return wait_sounding(std::strtol(argv[2], nullptr, 10));
     }
     return usage();
 }

@@ -18,10 +18,9 @@ GATE_PID='$(pidof accessgate)'
 
 pc_run 'accessgate --all-consoles'
 pc_wait_screen "ENTER PASSWORD?"
-# The signal comes 150 ms after the notice shows: the beep has begun (at most a clock
-# tick after the notice) and has 100 ms or more to go.
-pc_sh_quiet "(while ! grep -q INCORRECT /dev/vcs1; do :; done; sleep 0.15; \
-kill -SEGV $GATE_PID) >/dev/null 2>&1 &"
+# The signal comes 50 ms after the speaker starts to sound: the beep has about 200 ms
+# to go, room for the emulated PC's slow process starts.
+pc_sh_quiet "($PROBE sounding 20000 && sleep 0.05 && kill -SEGV $GATE_PID) >/dev/null 2>&1 &"
 pc_type wrong12
 pc_key ret
 STATUS="$(pc_status 20)"
