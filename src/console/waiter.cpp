@@ -118,11 +118,12 @@ bool Waiter::present_now() {
 }
 
 void Waiter::show_before_clear() {
-    const Periods t = host_.now();
     if (!present_now()) {
         return;
     }
-    // Held for a frame while machine time goes on: no frame follows it before then.
+    // Held for a frame from when it reached the display (writing it out takes real
+    // time on a real host), while machine time goes on: no frame follows it before then.
+    const Periods t = host_.now();
     last_frame_at_ = t;
     held_until_ = t + kFramePeriods;
 }

@@ -9,7 +9,12 @@ constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 constexpr Periods kStartLead = 2 * kFastTickPeriods;
 }  // namespace
 
-HostClock::HostClock() : epoch_ns_(monotonic_now_ns()) {}
+HostClock::HostClock() : epoch_ns_(monotonic_now_ns()) {
+    // The local time zone is loaded now, before the machine starts: the first date
+    // reading would load it otherwise (about 0.3 ms of file reading), in the middle of
+    // the access-granted screen, and start the pause that follows that much late.
+    tzset();
+}
 
 std::int64_t HostClock::monotonic_now_ns() {
     timespec ts{};
