@@ -8,12 +8,15 @@
 #include <cstring>
 #include <string>
 
+#include "os/host_clock.h"
 #include "os/host_error.h"
 
 namespace accessgate {
 
 namespace {
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+constexpr std::int64_t kLongSleepNs = 20'000'000;
+constexpr std::int64_t kSpunNs = 300'000;
 }  // namespace
 
 DeadlineTimer::DeadlineTimer() : fd_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)) {
@@ -27,6 +30,10 @@ DeadlineTimer::~DeadlineTimer() {
 }
 
 void DeadlineTimer::arm_at(std::int64_t ns) {
+    due_ns_ = ns;
+    if (ns - HostClock::monotonic_now_ns() > kLongSleepNs) {
+        ns -= kSpunNs;
+    }
     // 0 would disarm the timer: an instant that long past is due at once all the same.
     ns = std::max<std::int64_t>(ns, 1);
     itimerspec when{};
@@ -34,6 +41,10 @@ void DeadlineTimer::arm_at(std::int64_t ns) {
     when.it_value.tv_nsec = static_cast<long>(ns % kNsPerSecond);
     // Arming also clears an expiry not yet read.
     timerfd_settime(fd_, TFD_TIMER_ABSTIME, &when, nullptr);
+}
+
+bool DeadlineTimer::due() const {
+    return HostClock::monotonic_now_ns() >= due_ns_;
 }
 
 void DeadlineTimer::disarm() {

@@ -14,13 +14,20 @@ class DeadlineTimer {
     DeadlineTimer(const DeadlineTimer&) = delete;
     DeadlineTimer& operator=(const DeadlineTimer&) = delete;
 
-    // Readable from the CLOCK_MONOTONIC instant `ns` on (at once if it has passed).
+    // Readable from the CLOCK_MONOTONIC instant `ns` on (at once if it has passed); for
+    // a long sleep a little earlier, see due().
     void arm_at(std::int64_t ns);
     void disarm();
     int fd() const { return fd_; }
+    // Whether the instant last armed has come. A sleep longer than 20 ms is made readable
+    // 0.3 ms before it, for the caller to spin the rest (polling its other descriptors
+    // without a timeout): a processor idle that long wakes up late, 0.15-0.25 ms in a
+    // virtual machine where a short sleep wakes 0.05-0.15 ms late.
+    bool due() const;
 
   private:
     int fd_;
+    std::int64_t due_ns_ = 0;
 };
 
 // Sets the calling thread's timer slack to 1 ns, so that its timed waits end on time
