@@ -384,12 +384,15 @@ void WindowHost::wait_for_event(Periods earliest, Periods latest) {
     if (latest == kNever) {
         woken_by_event = SDL_WaitEvent(&event) != 0;
     } else {
-        // SDL waits in whole milliseconds: the longest such wait that ends by `latest`;
-        // where that ends before `earliest`, the last fraction is slept to it.
+        // SDL waits in whole milliseconds, and the kernel lets such a wait end late by
+        // 0.1 % of its length (a poll's timeout slack, whatever the timer slack): the
+        // longest such wait that ends by `latest` even so; where that ends before
+        // `earliest`, the rest is slept to it on the absolute clock.
         const std::int64_t now_ns = HostClock::monotonic_now_ns();
         const std::int64_t earliest_ns = kit_.clock().monotonic_ns(earliest) - now_ns;
-        const std::int64_t ms =
-            std::max<std::int64_t>(0, kit_.clock().monotonic_ns(latest) - now_ns) / kNsPerMs;
+        const std::int64_t span =
+            std::max<std::int64_t>(0, kit_.clock().monotonic_ns(latest) - now_ns);
+        const std::int64_t ms = (span - span / 1000) / kNsPerMs;
         if (ms > 0) {
             woken_by_event = SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0;
         }
