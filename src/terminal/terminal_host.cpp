@@ -353,7 +353,9 @@ TerminalHost::Polled TerminalHost::poll_until(pollfd* fds, nfds_t count, Periods
         return polled;
     }
     if (deadline != kNever && fds[timer_slot].revents != 0) {
-        polled.timed_out = true;
+        // A long sleep's timer fires early: with another descriptor ready at once, the
+        // deadline may not have come yet.
+        polled.timed_out = sleep_timer_.due();
         --polled.ready;
     }
     if (bell_ != nullptr && fds[bell_slot].revents != 0) {
