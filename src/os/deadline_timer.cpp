@@ -16,7 +16,7 @@ namespace accessgate {
 namespace {
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 constexpr std::int64_t kLongSleepNs = 20'000'000;
-constexpr std::int64_t kSpunNs = 300'000;
+constexpr std::int64_t kEarlyNs = 2'000'000;
 }  // namespace
 
 DeadlineTimer::DeadlineTimer() : fd_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)) {
@@ -32,7 +32,7 @@ DeadlineTimer::~DeadlineTimer() {
 void DeadlineTimer::arm_at(std::int64_t ns) {
     due_ns_ = ns;
     if (ns - HostClock::monotonic_now_ns() > kLongSleepNs) {
-        ns -= kSpunNs;
+        ns -= kEarlyNs;
     }
     // 0 would disarm the timer: an instant that long past is due at once all the same.
     ns = std::max<std::int64_t>(ns, 1);

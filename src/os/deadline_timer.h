@@ -20,10 +20,11 @@ class DeadlineTimer {
     void disarm();
     int fd() const { return fd_; }
     // Whether the instant last armed has come. A sleep longer than 20 ms is made readable
-    // 0.3 ms before it, for the caller to spin the rest (polling its other descriptors
-    // without a timeout): a processor idle that long wakes up late, 0.15-0.25 ms in a
-    // virtual machine where a short sleep wakes 0.05-0.15 ms late.
+    // 2 ms before it, for the caller to sleep the rest after rearm(): a long sleep wakes
+    // later than a short one (0.15-0.25 ms against 0.05-0.15 ms in a virtual machine).
     bool due() const;
+    // Arms the timer at the instant itself, after it became readable early.
+    void rearm() { arm_at(due_ns_); }
 
   private:
     int fd_;

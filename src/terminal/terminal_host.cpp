@@ -346,7 +346,9 @@ TerminalHost::Polled TerminalHost::poll_until(pollfd* fds, nfds_t count, Periods
     }
     int ready = ppoll(fds, total, nullptr, nullptr);
     if (deadline != kNever && ready == 1 && fds[timer_slot].revents != 0 && !sleep_timer_.due()) {
-        ready = spin_to_deadline(fds, total, timer_slot);
+        // A long sleep's timer came early: the rest is a short sleep of its own.
+        sleep_timer_.rearm();
+        ready = ppoll(fds, total, nullptr, nullptr);
     }
     Polled polled{ready, false};
     if (ready <= 0) {
@@ -365,21 +367,6 @@ TerminalHost::Polled TerminalHost::poll_until(pollfd* fds, nfds_t count, Periods
         --polled.ready;
     }
     return polled;
-}
-
-int TerminalHost::spin_to_deadline(pollfd* fds, nfds_t total, nfds_t timer_slot) {
-    fds[timer_slot].fd = -1;  // left out of the polls below
-    const timespec at_once{};
-    int ready = 0;
-    while (ready == 0 && !sleep_timer_.due()) {
-        ready = ppoll(fds, total, &at_once, nullptr);
-    }
-    fds[timer_slot].fd = sleep_timer_.fd();
-    if (ready != 0) {
-        return ready;  // another descriptor ended the sleep first
-    }
-    fds[timer_slot].revents = POLLIN;
-    return 1;
 }
 
 void TerminalHost::sleep_late(Periods /*deadline*/, Periods latest) {

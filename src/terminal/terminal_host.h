@@ -98,9 +98,6 @@ class TerminalHost : public Host {
     // one is ready or machine time `deadline` comes; rings the bell as soon as a tone
     // begins.
     Polled poll_until(pollfd* fds, nfds_t count, Periods deadline);
-    // The rest of a long sleep woken early by its timer, spun with polls that do not
-    // wait: what poll_until's own poll would have returned at the deadline.
-    int spin_to_deadline(pollfd* fds, nfds_t total, nfds_t timer_slot);
     void ring_pending_bell(std::string& bytes);
     TerminalSize measure() const;
     void arm_restore();
