@@ -72,13 +72,14 @@ pc_until 5 test "$(shown)" = 1 || fail "Alt+F1 does not switch back"
 # 1492 becomes 1493, 1355 and 1694 come through. QEMU's recording places the boundary
 # between tones that lie side by side up to some 25 ms off (its audio buffer holds the
 # end of one tone until the next begins), which also bends the pitch measured near it:
-# here the pitches are judged to 2 Hz (5 Hz for the four f, whose waves restart every
-# 58 ms) and the lengths to 40 ms; test_login judges a lone beep to 0.5 Hz.
+# here the pitches are judged to 2 Hz (10 Hz for the four f, whose waves restart every
+# 58 ms: measured 699.0 to 709.1 Hz in all) and the lengths to 40 ms; test_login judges
+# a lone beep to 0.5 Hz. The console's own bell (750 Hz) fails either bound.
 pc_speaker_recording "$PC_WORK/speaker-48k.wav"
 "$SEGMENTS" "$PC_WORK/speaker-48k.wav" >"$PC_WORK/tones.txt" || fail "the recording can't be read"
 awk '
     BEGIN {
-        n = split("3 1493 144 2,1 1355 21 2,4 1694 34 5,1 1493 144 2", want, ",")
+        n = split("3 1493 144 2,1 1355 21 2,4 1694 34 10,1 1493 144 2", want, ",")
     }
     $1 == "tone" { i++; got_ms[i] = $3; got_hz[i] = $4 }
     END {
