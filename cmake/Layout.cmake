@@ -6,8 +6,11 @@
 # A folder's library offers an include directory that holds one link, NAME, to the folder
 # itself. Linking passes that directory on, so a folder compiles against itself and the
 # folders it links (and theirs) alone, and an include that points up the layers fails to
-# build. A folder can only use folders declared before it, so the layers have no loop.
-# Every folder sees the generated version.h.
+# build. An include by a path that leaves the folder ("../window/vga_blink.h", or an
+# absolute one) would still be found beside the including file, so each folder's files
+# are checked for one before the folder builds (CheckFolderIncludes.cmake). A folder can
+# only use folders declared before it, so the layers have no loop. Every folder sees the
+# generated version.h.
 set(ACCESSGATE_FOLDER_INCLUDES ${CMAKE_BINARY_DIR}/folder-includes)
 
 function(accessgate_folder name)
@@ -26,6 +29,16 @@ function(accessgate_folder name)
   file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${name} ${include_dir}/${name} SYMBOLIC)
 
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.h)
+  set(stamp ${CMAKE_BINARY_DIR}/folder-checks/${name}.stamp)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DFOLDER=${CMAKE_SOURCE_DIR}/src/${name} -DSTAMP=${stamp}
+            -P ${CMAKE_SOURCE_DIR}/cmake/CheckFolderIncludes.cmake
+    DEPENDS ${sources} ${headers} ${CMAKE_SOURCE_DIR}/cmake/CheckFolderIncludes.cmake
+    COMMENT "Checking the includes of src/${name}"
+    VERBATIM)
+  add_custom_target(accessgate_${name}_includes DEPENDS ${stamp})
   if(sources)
     add_library(accessgate_${name} STATIC ${sources})
     target_include_directories(accessgate_${name} PUBLIC ${include_dir}
@@ -37,5 +50,6 @@ function(accessgate_folder name)
     target_include_directories(accessgate_${name} INTERFACE ${include_dir})
     target_link_libraries(accessgate_${name} INTERFACE ${uses} ${F_LIBS})
   endif()
+  add_dependencies(accessgate_${name} accessgate_${name}_includes)
   set_property(GLOBAL APPEND PROPERTY ACCESSGATE_FOLDERS ${name})
 endfunction()

@@ -34,7 +34,6 @@ class ToneQueue {
 
     // Obtains the storage once; false when it cannot be had (then nothing changed).
     bool obtain_storage();
-    bool has_storage() const { return storage_ != nullptr; }
 
     int count() const { return count_; }
     bool empty() const { return count_ == 0; }

@@ -20,7 +20,6 @@ class PsfFont {
 
     int width() const { return width_; }
     int height() const { return height_; }
-    int glyph_count() const { return glyph_count_; }
     // Glyph `index`, row `row`: bit 7 of byte 0 is the leftmost dot.
     const std::uint8_t* glyph_row(int index, int row) const;
     // The glyph that shows `c`, if the table names one.
