@@ -8,7 +8,6 @@ namespace accessgate {
 
 namespace {
 
-constexpr std::uint16_t kSilenceDivisor = 36;
 // The wave's peak at volume 100. A band-limited square overshoots by up to 4 / pi
 // (a high tone keeps only its fundamental) and a little more at its start, which
 // still fits in 16 bits.

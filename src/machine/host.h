@@ -41,12 +41,15 @@ class ClockSide {
     virtual void fast_tick(Periods at) = 0;
 };
 
+// The speaker's pitch divisor at and below which it sounds as silence (above 33 kHz).
+inline constexpr std::uint16_t kSilenceDivisor = 36;
+
 // One change of the speaker, stamped with the machine time of the fast tick at
 // which it happened.
 struct SpeakerChange {
     Periods at = 0;
     bool on = false;                    // the speaker's gate and data bits
-    std::uint16_t divisor = 0;          // the pitch while on; 36 or less sounds as silence
+    std::uint16_t divisor = 0;          // the pitch while on; see kSilenceDivisor
     std::uint32_t tone_fast_ticks = 0;  // the sound part's length when a queued tone begins
 };
 

@@ -180,7 +180,7 @@ class ScriptDriver : public SimDriver {
         const auto& log = host.speaker_log();
         for (; tones_printed_ < log.size(); ++tones_printed_) {
             const SpeakerChange& change = log[tones_printed_];
-            if (change.tone_fast_ticks > 0 && change.divisor > 36) {
+            if (change.tone_fast_ticks > 0 && change.divisor > kSilenceDivisor) {
                 out_ << "tone " << change.at / kFastTickPeriods << ' ' << change.divisor << ' '
                      << change.tone_fast_ticks << '\n';
             }

@@ -27,9 +27,6 @@ enum class SoundTimerMode { normal_rate, fast_idle, playing };
 // "normal_rate", "fast_idle" or "playing".
 const char* to_string(SoundTimerMode mode);
 
-// The pitch that sounds as silence, about 33,144 Hz.
-inline constexpr std::uint16_t kSilenceDivisor = 36;
-
 class Sound : public ClockSide {
   public:
     Sound(Host& host, Waiter& waiter);

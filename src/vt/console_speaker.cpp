@@ -10,13 +10,6 @@
 
 namespace accessgate {
 
-namespace {
-
-// Divisors of 36 or less sound as silence (above 33 kHz).
-constexpr std::uint16_t kSilenceDivisor = 36;
-
-}  // namespace
-
 std::unique_ptr<ConsoleSpeaker> ConsoleSpeaker::open(int tty_fd) {
     if (!virtual_console_number(tty_fd)) {
         return nullptr;
