@@ -43,7 +43,7 @@ function(accessgate_folder name)
     add_library(accessgate_${name} STATIC ${sources})
     target_include_directories(accessgate_${name} PUBLIC ${include_dir}
                                                        ${CMAKE_BINARY_DIR}/generated)
-    target_link_libraries(accessgate_${name} PUBLIC ${uses} ${F_LIBS})
+    target_link_libraries(accessgate_${name} PUBLIC ${uses} ${F_LIBS} PRIVATE accessgate_options)
   else()
     # Headers alone.
     add_library(accessgate_${name} INTERFACE)

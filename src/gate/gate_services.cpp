@@ -21,15 +21,15 @@ constexpr std::string_view kGateFiles[] = {
     "access_granted.cpp", "lockout.cpp",      "fake_crash.cpp",
 };
 
-std::uint32_t location_of(const std::source_location& here) {
-    const std::string_view file = here.file_name();
+std::uint32_t location_of(const CallSite& here) {
+    const std::string_view file = here.file;
     std::uint32_t segment = 0;
     for (std::size_t i = 0; i < std::size(kGateFiles); ++i) {
         if (file.ends_with(kGateFiles[i])) {
             segment = static_cast<std::uint32_t>(i);
         }
     }
-    return segment * 65536 + here.line();
+    return segment * 65536 + here.line;
 }
 
 }  // namespace
