@@ -7,7 +7,9 @@
 if(NOT FOLDER OR NOT STAMP)
   message(FATAL_ERROR "usage: cmake -DFOLDER=DIR -DSTAMP=FILE -P CheckFolderIncludes.cmake")
 endif()
-file(GLOB files "${FOLDER}/*.cpp" "${FOLDER}/*.h")
+# The folder's own [, ], * and ? taken literally: a checkout may live under such names.
+string(REGEX REPLACE "([][*?])" "[\\1]" folder_glob "${FOLDER}")
+file(GLOB files "${folder_glob}/*.cpp" "${folder_glob}/*.h")
 set(found "")
 foreach(file IN LISTS files)
   file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")

@@ -4,7 +4,7 @@
 # or an angled include, in a source or a header, is refused with the file and the line.
 set -u
 CHECK="${ACCESSGATE_SOURCE_DIR:?}/cmake/CheckFolderIncludes.cmake"
-WORK="$(mktemp -d "${TMPDIR:-/tmp}/accessgate-layers.XXXXXX")"
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/accessgate layers [x].XXXXXX")"
 trap 'rm -rf "$WORK"' EXIT
 status=0
 
