@@ -3,12 +3,17 @@
 # including file first, so such a path would reach a folder that the include directories
 # do not offer, and the layers would be walked around.
 #
-#   cmake -DFOLDER=DIR -DSTAMP=FILE -P CheckFolderIncludes.cmake
+#   cmake -DFOLDER=DIR [-DROOT=DIR] -DSTAMP=FILE -P CheckFolderIncludes.cmake
+#
+# Files are named relative to ROOT (the checkout) in the refusal.
 if(NOT FOLDER OR NOT STAMP)
   message(FATAL_ERROR "usage: cmake -DFOLDER=DIR -DSTAMP=FILE -P CheckFolderIncludes.cmake")
 endif()
 # The folder's own [, ], * and ? taken literally: a checkout may live under such names.
 string(REGEX REPLACE "([][*?])" "[\\1]" folder_glob "${FOLDER}")
+if(NOT ROOT)
+  set(ROOT "${FOLDER}/../..")
+endif()
 file(GLOB files "${folder_glob}/*.cpp" "${folder_glob}/*.h")
 set(found "")
 foreach(file IN LISTS files)
@@ -16,7 +21,7 @@ foreach(file IN LISTS files)
   foreach(line IN LISTS lines)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"].*$" "\\1" path "${line}")
     if(path MATCHES "(^|/)\\.\\.(/|$)" OR path MATCHES "^/")
-      file(RELATIVE_PATH shown "${FOLDER}/../.." "${file}")
+      file(RELATIVE_PATH shown "${ROOT}" "${file}")
       string(APPEND found "\n  ${shown}: #include \"${path}\"")
     endif()
   endforeach()

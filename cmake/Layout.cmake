@@ -1,24 +1,28 @@
-# Each folder of src/ is a static library, accessgate_NAME, linked PUBLIC to the folders
-# it uses and to the system libraries it needs:
+# Each folder of src/ (or of a group folder in it: src/GROUP/NAME) is a static library,
+# accessgate_NAME, linked PUBLIC to the folders it uses and to the system libraries it
+# needs:
 #
-#   accessgate_folder(NAME [USES folder...] [LIBS target...])
+#   accessgate_folder([GROUP/]NAME [USES name...] [LIBS target...])
 #
 # A folder's library offers an include directory that holds one link, NAME, to the folder
-# itself. Linking passes that directory on, so a folder compiles against itself and the
-# folders it links (and theirs) alone, and an include that points up the layers fails to
-# build. An include by a path that leaves the folder ("../window/vga_blink.h", or an
-# absolute one) would still be found beside the including file, so each folder's files
-# are checked for one before the folder builds (CheckFolderIncludes.cmake). A folder can
-# only use folders declared before it, so the layers have no loop. Every folder sees the
-# generated version.h.
+# itself, so its files are included as "NAME/file.h" whatever group holds it. Linking
+# passes that directory on, so a folder compiles against itself and the folders it links
+# (and theirs) alone, and an include that points up the layers fails to build. An include
+# by a path that leaves the folder ("../window/vga_blink.h", or an absolute one) would
+# still be found beside the including file, so each folder's files are checked for one
+# before the folder builds (CheckFolderIncludes.cmake). A folder can only use folders
+# declared before it, so the layers have no loop. Every folder sees the generated
+# version.h.
 set(ACCESSGATE_FOLDER_INCLUDES ${CMAKE_BINARY_DIR}/folder-includes)
 
-function(accessgate_folder name)
+function(accessgate_folder path)
   cmake_parse_arguments(F "" "" "USES;LIBS" ${ARGN})
+  get_filename_component(name ${path} NAME)
+  set(folder ${CMAKE_SOURCE_DIR}/src/${path})
   set(uses)
   foreach(dep ${F_USES})
     if(NOT TARGET accessgate_${dep})
-      message(FATAL_ERROR "src/${name} uses src/${dep}, which is declared after it")
+      message(FATAL_ERROR "src/${path} uses ${dep}, which is declared after it")
     endif()
     list(APPEND uses accessgate_${dep})
   endforeach()
@@ -26,17 +30,17 @@ function(accessgate_folder name)
   set(include_dir ${ACCESSGATE_FOLDER_INCLUDES}/${name})
   file(REMOVE_RECURSE ${include_dir})
   file(MAKE_DIRECTORY ${include_dir})
-  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${name} ${include_dir}/${name} SYMBOLIC)
+  file(CREATE_LINK ${folder} ${include_dir}/${name} SYMBOLIC)
 
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.h)
+  file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${folder}/*.h)
   set(stamp ${CMAKE_BINARY_DIR}/folder-checks/${name}.stamp)
   add_custom_command(
     OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -DFOLDER=${CMAKE_SOURCE_DIR}/src/${name} -DSTAMP=${stamp}
+    COMMAND ${CMAKE_COMMAND} -DFOLDER=${folder} -DROOT=${CMAKE_SOURCE_DIR} -DSTAMP=${stamp}
             -P ${CMAKE_SOURCE_DIR}/cmake/CheckFolderIncludes.cmake
     DEPENDS ${sources} ${headers} ${CMAKE_SOURCE_DIR}/cmake/CheckFolderIncludes.cmake
-    COMMENT "Checking the includes of src/${name}"
+    COMMENT "Checking the includes of src/${path}"
     VERBATIM)
   add_custom_target(accessgate_${name}_includes DEPENDS ${stamp})
   if(sources)
