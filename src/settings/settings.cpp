@@ -46,15 +46,15 @@ constexpr Choices<DisplaySettings::Host, 5> kHosts{{
     {"lock-screen", DisplaySettings::Host::lock_screen},
 }};
 
-constexpr Choices<DisplaySettings::Aspect, 2> kAspects{{
-    {"square", DisplaySettings::Aspect::square},
-    {"4:3", DisplaySettings::Aspect::crt_4_3},
+constexpr Choices<Aspect, 2> kAspects{{
+    {"square", Aspect::square},
+    {"4:3", Aspect::crt_4_3},
 }};
 
-constexpr Choices<DisplaySettings::Scale, 3> kScales{{
-    {"auto", DisplaySettings::Scale::automatic},
-    {"whole", DisplaySettings::Scale::whole},
-    {"fit", DisplaySettings::Scale::fit},
+constexpr Choices<Scale, 3> kScales{{
+    {"auto", Scale::automatic},
+    {"whole", Scale::whole},
+    {"fit", Scale::fit},
 }};
 
 // "\"a\", \"b\" or \"c\"".

@@ -29,33 +29,26 @@
 #include <string>
 #include <string_view>
 
+#include "machine/host_choices.h"
 #include "machine/text.h"
 
 namespace accessgate {
 
 struct SoundSettings {
-    // `speaker`: the PC speaker of the Linux virtual console the gate runs on.
-    enum class Output { automatic, speaker, audio, bell, off };
+    using Output = ToneOutput;
     Output output = Output::automatic;
     int volume = 30;  // 0..100
 };
 
 struct DisplaySettings {
-    // How colours reach the terminal: found out from the terminal (automatic), or forced
-    // to direct RGB, the 256-colour palette, or the terminal's own 16 or 8 colours.
-    enum class Colours { automatic, direct, indexed256, ansi16, ansi8 };
+    using Colours = ColourChoice;
     Colours colours = Colours::automatic;
     // Where the gate shows itself: `automatic` takes the terminal when one is attached
     // and a window otherwise; `lock_screen` locks the X session and shows it there.
     enum class Host { automatic, terminal, window, fullscreen, lock_screen };
     Host host = Host::automatic;
-    // The window's picture: the VGA's dots square, or in the 4:3 shape of a CRT.
-    enum class Aspect { square, crt_4_3 };
-    Aspect aspect = Aspect::square;
-    // How the picture fills the window or the screen: `automatic` fits it to the whole
-    // screen and keeps a window's picture in whole multiples.
-    enum class Scale { automatic, whole, fit };
-    Scale scale = Scale::automatic;
+    accessgate::Aspect aspect = accessgate::Aspect::square;
+    accessgate::Scale scale = accessgate::Scale::automatic;
     std::string font;  // empty: the window host's default console font
 };
 

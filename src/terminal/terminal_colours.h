@@ -6,13 +6,11 @@
 #include <string_view>
 
 #include "console/vga_palette.h"
+#include "machine/host_choices.h"
 
 namespace accessgate {
 
 enum class ColourMode { none, ansi8, ansi16, indexed256, direct };
-
-// What the user asked for: the best mode the terminal tells of, or one mode forced.
-enum class ColourChoice { automatic, direct, indexed256, ansi16, ansi8 };
 
 // From terminfo's colour count, its RGB or Tc flag (`terminfo_direct`) and the COLORTERM
 // variable ("truecolor" or "24bit"): direct colour when either says so, else the count.

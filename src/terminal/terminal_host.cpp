@@ -80,14 +80,14 @@ std::unique_ptr<TerminalHost> TerminalHost::open(const TerminalHostOptions& opti
 
 void TerminalHost::open_speaker(const TerminalHostOptions& options) {
     using Speaker = TerminalHostOptions::Speaker;
-    if (options.speaker == Speaker::console ||
+    if (options.speaker == Speaker::speaker ||
         (options.speaker == Speaker::automatic && console_speaker_present())) {
         std::unique_ptr<ConsoleSpeaker> speaker = ConsoleSpeaker::open(kOutputFd);
         if (speaker) {
             kit_.add_speaker_output(std::move(speaker));
             return;
         }
-        if (options.speaker == Speaker::console) {
+        if (options.speaker == Speaker::speaker) {
             throw HostError(
                 "[sound] output = \"speaker\" needs a Linux virtual console that this "
                 "process may sound (its controlling terminal, or as root)");

@@ -29,10 +29,7 @@
 namespace accessgate {
 
 struct TerminalHostOptions {
-    // Where the speaker's tones go: `console` is the PC speaker of a Linux virtual
-    // console; `automatic` takes that where it is allowed and a speaker driver is there,
-    // else the audio device when one opens, else the terminal's bell.
-    enum class Speaker { automatic, console, audio, bell, off };
+    using Speaker = ToneOutput;
     Speaker speaker = Speaker::automatic;
     int volume = 30;  // percent, 0..100
     ColourChoice colours = ColourChoice::automatic;

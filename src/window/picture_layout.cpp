@@ -18,12 +18,19 @@ int first_showing(int source, int source_size, int size) {
 
 }  // namespace
 
+Scale resolved_scale(Scale asked, bool fullscreen) {
+    if (asked != Scale::automatic) {
+        return asked;
+    }
+    return fullscreen ? Scale::fit : Scale::whole;
+}
+
 PictureLayout::PictureLayout(int window_width, int window_height, Aspect aspect, Scale scale) {
     const int natural_height = aspect == Aspect::crt_4_3 ? kCrtHeightFor720 : kVgaHeight;
     const int multiple = std::min(window_width / kVgaWidth, window_height / natural_height);
     int width = 0;
     int height = 0;
-    if (scale == Scale::whole && multiple >= 1) {
+    if (scale != Scale::fit && multiple >= 1) {
         width = kVgaWidth * multiple;
         height = natural_height * multiple;
     } else {

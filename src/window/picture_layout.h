@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "machine/host_choices.h"
 #include "window/vga_frame.h"
 
 namespace accessgate {
@@ -21,12 +22,14 @@ struct PixelRect {
     friend bool operator==(PixelRect, PixelRect) = default;
 };
 
-enum class Aspect { square_dots, crt_4_3 };
-// Whole multiples of the picture, or the largest size that fits.
-enum class Scale { whole, fit };
+// The scale a picture takes: the one asked for, or for `automatic` the whole screen
+// filled as a monitor filled its tube, and a window (the screen locker's picture too) in
+// whole multiples of the picture, dot for dot.
+Scale resolved_scale(Scale asked, bool fullscreen);
 
 class PictureLayout {
   public:
+    // `scale` as the window host resolved it: `fit`, or whole multiples otherwise.
     PictureLayout(int window_width, int window_height, Aspect aspect, Scale scale = Scale::whole);
 
     const PixelRect& picture() const { return picture_; }

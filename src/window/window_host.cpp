@@ -112,7 +112,11 @@ std::unique_ptr<WindowHost> WindowHost::open_on(const WindowHostOptions& options
 }
 
 WindowHost::WindowHost(const WindowHostOptions& options, VgaFont font, HostClock* clock)
-    : font_(font), frame_(font_), aspect_(options.aspect), scale_(options.scale), kit_(clock) {}
+    : font_(font),
+      frame_(font_),
+      aspect_(options.aspect),
+      scale_(resolved_scale(options.scale, options.fullscreen)),
+      kit_(clock) {}
 
 void WindowHost::open_window(const WindowHostOptions& options) {
     // The program watches its signals itself; a locked screen may still blank; a full

@@ -35,8 +35,8 @@ class SignalThread;
 
 struct WindowHostOptions {
     bool fullscreen = false;
-    Aspect aspect = Aspect::square_dots;
-    Scale scale = Scale::whole;
+    Aspect aspect = Aspect::square;
+    Scale scale = Scale::automatic;  // automatic: fit a whole screen, whole multiples else
     std::filesystem::path font = kDefaultConsoleFont;
     bool sound = true;  // the speaker on the audio device, when one opens
     int volume = 30;    // percent, 0..100
