@@ -5,9 +5,12 @@
 // unmaps it; the pointer hidden; a child window on the primary monitor for the gate's
 // picture. The grabs send every key to the locker, wherever the focus is; the X server
 // takes passive grabs (a window manager's shortcuts) only while no client holds an
-// active one.
+// active one. A grab the server breaks (its XF86Ungrab key) is taken back at once, and
+// the input focus stays on the cover, so that a key in the gap between the break and
+// the new grab comes to the locker too.
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -32,12 +35,22 @@ class ScreenLock {
     // Black again, for the time between one gate and the next.
     void clear_picture();
     // Acts on one event of the display: keeps the cover on top and sized to the root,
-    // and turns a key event into the key for the gate.
+    // the grabs and the focus held, and turns a key event into the key for the gate.
     std::optional<LockedKey> handle(const XEvent& event);
+    // Whether both grabs are held; while not, the loop calls keep_grabs at every turn.
+    bool grabs_held() const { return keyboard_grabbed_ && pointer_grabbed_; }
+    // One more try for a grab that was lost; logs when both are held again.
+    void keep_grabs();
 
   private:
     explicit ScreenLock(Display* display);
     void grab_input();
+    // One XGrabKeyboard and one XGrabPointer for those not held; the statuses of the
+    // last tries in `keyboard` and `pointer`.
+    void try_grabs(int& keyboard, int& pointer);
+    void grabs_broken(const char* what);
+    void take_focus();
+    void take_back_focus(const XFocusChangeEvent& focus);
     void cover();
     void fit_to_root();
     void read_modifier_map();
@@ -48,6 +61,10 @@ class ScreenLock {
     Cursor blank_cursor_ = 0;
     bool keyboard_grabbed_ = false;
     bool pointer_grabbed_ = false;
+    // When the grabs were found broken, for the log line of their return.
+    std::chrono::steady_clock::time_point broken_at_;
+    // The first request after the last break: the events of that break came before it.
+    unsigned long broken_serial_ = 0;
     Window cover_ = 0;
     Window picture_ = 0;
     OutputArea picture_area_;
