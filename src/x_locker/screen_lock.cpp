@@ -49,6 +49,7 @@ void pause_before_retry() {
 
 std::unique_ptr<ScreenLock> ScreenLock::take(Display* display) {
     std::unique_ptr<ScreenLock> lock(new ScreenLock(display));
+    lock->server_keys_ = ServerKeys::take_out(display);
     lock->grab_input();
     lock->read_modifier_map();
     lock->cover();
@@ -251,6 +252,7 @@ void ScreenLock::take_back_focus(const XFocusChangeEvent& focus) {
 }
 
 std::optional<LockedKey> ScreenLock::handle(const XEvent& event) {
+    server_keys_->handle(event);
     switch (event.type) {
         case KeyPress:
         case KeyRelease:

@@ -16,16 +16,18 @@
 
 #include "screen_lock/locked_key.h"
 #include "screen_lock/output_areas.h"
+#include "x_locker/server_keys.h"
 
 namespace accessgate {
 
 class ScreenLock {
   public:
-    // Grabs (retrying for about a second while another client holds a grab), then
-    // covers the screen. Throws LockRefused with one line, before anything is shown,
-    // when a grab cannot be had.
+    // Takes the server's own lock-ending keys out of the keyboard map, grabs (retrying
+    // for about a second while another client holds a grab), then covers the screen.
+    // Throws LockRefused with one line, before anything is shown, when a key cannot be
+    // taken out or a grab cannot be had.
     static std::unique_ptr<ScreenLock> take(Display* display);
-    // Releases the grabs and removes the cover.
+    // Releases the grabs, removes the cover, and puts the keys back.
     ~ScreenLock();
     ScreenLock(const ScreenLock&) = delete;
     ScreenLock& operator=(const ScreenLock&) = delete;
@@ -57,6 +59,8 @@ class ScreenLock {
     std::uint8_t modifiers_of(unsigned int state) const;
 
     Display* display_;
+    // First, so that it is the last to go: the keys come back once the lock is gone.
+    std::unique_ptr<ServerKeys> server_keys_;
     Window root_;
     Cursor blank_cursor_ = 0;
     bool keyboard_grabbed_ = false;

@@ -9,13 +9,20 @@
 //                                root, prints "mapped" and stays until killed
 //   x11_intruder pointer         "hidden" when the pointer's image on the screen has
 //                                no dot that shows, else "shown W x H" (XFixes)
+//   x11_intruder actions         the XKB actions of the core keyboard's map, one line
+//                                each: keycode, place among the key's symbols, the
+//                                symbol, the action's type and its data in hex
+//   x11_intruder event-masks ID  the events that every client together and this one
+//                                select on window ID, in hex
 //
 // DISPLAY names the server.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -91,14 +98,47 @@ int report_pointer(Display* display) {
     return 0;
 }
 
+int report_actions(Display* display) {
+    XkbDescPtr xkb = XkbGetMap(display, XkbKeySymsMask | XkbKeyActionsMask, XkbUseCoreKbd);
+    if (xkb == nullptr) {
+        std::printf("no XKB map\n");
+        return 2;
+    }
+    for (int code = xkb->min_key_code; code <= xkb->max_key_code; ++code) {
+        if (!XkbKeyHasActions(xkb, code)) {
+            continue;
+        }
+        for (int i = 0; i < XkbKeyNumSyms(xkb, code); ++i) {
+            const XkbAction& action = XkbKeyActionsPtr(xkb, code)[i];
+            const char* symbol = XKeysymToString(XkbKeySymsPtr(xkb, code)[i]);
+            std::printf("%d %d %s %d", code, i, symbol != nullptr ? symbol : "-", action.type);
+            for (const unsigned char byte : action.any.data) {
+                std::printf(" %02x", byte);
+            }
+            std::printf("\n");
+        }
+    }
+    XkbFreeKeyboard(xkb, 0, True);
+    return 0;
+}
+
+int report_event_masks(Display* display, const char* id) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, std::strtoul(id, nullptr, 0), &attributes)) {
+        std::printf("no window %s\n", id);
+        return 2;
+    }
+    std::printf("0x%lx 0x%lx\n", attributes.all_event_masks, attributes.your_event_mask);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(
-            stderr,
-            "usage: x11_intruder grab-keyboard | grab-pointer | hold-keyboard | map-above | "
-            "pointer\n");
+    if (argc < 2) {
+        std::fprintf(stderr,
+                     "usage: x11_intruder grab-keyboard | grab-pointer | hold-keyboard | "
+                     "map-above | pointer | actions | event-masks ID\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -124,6 +164,12 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(what, "pointer") == 0) {
         const int status = report_pointer(display);
+        XCloseDisplay(display);
+        return status;
+    }
+    if (std::strcmp(what, "actions") == 0 || std::strcmp(what, "event-masks") == 0) {
+        const int status = what[0] == 'a' ? report_actions(display)
+                                          : report_event_masks(display, argc > 2 ? argv[2] : "0");
         XCloseDisplay(display);
         return status;
     }
