@@ -190,6 +190,8 @@ void ScreenLock::cover() {
     // Told of every window mapped, moved or restacked at the top level, of the root's
     // own size, and of the focus events that a grab's end sends.
     XSelectInput(display_, root_, SubstructureNotifyMask | StructureNotifyMask | FocusChangeMask);
+    // And of a monitor added, moved or made primary, which may leave the root's size.
+    randr_event_base_ = watch_outputs(display_, root_);
     XMapRaised(display_, cover_);
     XSync(display_, False);
     take_focus();
@@ -253,6 +255,10 @@ void ScreenLock::take_back_focus(const XFocusChangeEvent& focus) {
 
 std::optional<LockedKey> ScreenLock::handle(const XEvent& event) {
     server_keys_->handle(event);
+    if (outputs_changed(event, randr_event_base_)) {
+        fit_to_root();
+        return std::nullopt;
+    }
     switch (event.type) {
         case KeyPress:
         case KeyRelease:

@@ -72,6 +72,7 @@ class ScreenLock {
     Window cover_ = 0;
     Window picture_ = 0;
     OutputArea picture_area_;
+    int randr_event_base_ = -1;
     // The modifier bits that Num Lock and Alt set in this server's map.
     unsigned int num_lock_mask_ = 0;
     unsigned int alt_mask_ = 0;
