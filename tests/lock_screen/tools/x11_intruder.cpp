@@ -14,11 +14,21 @@
 //                                symbol, the action's type and its data in hex
 //   x11_intruder event-masks ID  the events that every client together and this one
 //                                select on window ID, in hex
+//   x11_intruder break-grabs [TEXT]
+//                                puts XF86Ungrab's action back on its key, presses
+//                                Ctrl+Alt and that key, then types TEXT and Return
+//                                (XTEST), all in one stream of requests: the moment a
+//                                client of the session has before a locker takes the
+//                                action out again. Status 2 when no key has XF86Ungrab
+//   x11_intruder kill-client ID  XKillClient on the client that made window ID
 //
 // DISPLAY names the server.
+#include <X11/XF86keysym.h>
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/keysym.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -132,13 +142,77 @@ int report_event_masks(Display* display, const char* id) {
     return 0;
 }
 
+void press(Display* display, KeySym symbol, bool down) {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, symbol), down ? True : False, CurrentTime);
+}
+
+// One character of TEXT (ASCII) typed, with Shift where its key's first level lacks it.
+void type_character(Display* display, char character) {
+    const KeySym symbol = character == ' ' ? XK_space : static_cast<KeySym>(character);
+    const KeyCode code = XKeysymToKeycode(display, symbol);
+    const bool shifted = XkbKeycodeToKeysym(display, code, 0, 0) != symbol;
+    if (shifted) {
+        press(display, XK_Shift_L, true);
+    }
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    if (shifted) {
+        press(display, XK_Shift_L, false);
+    }
+}
+
+int break_grabs(Display* display, const char* text) {
+    XkbDescPtr xkb = XkbGetMap(display, XkbKeySymsMask | XkbKeyActionsMask, XkbUseCoreKbd);
+    if (xkb == nullptr) {
+        return 2;
+    }
+    int ungrab_key = 0;
+    for (int code = xkb->min_key_code; code <= xkb->max_key_code && ungrab_key == 0; ++code) {
+        for (int i = 0; XkbKeyHasActions(xkb, code) && i < XkbKeyNumSyms(xkb, code); ++i) {
+            if (XkbKeySymsPtr(xkb, code)[i] == XF86XK_Ungrab) {
+                XkbAction& action = XkbKeyActionsPtr(xkb, code)[i];
+                action = XkbAction{};
+                action.type = XkbSA_XFree86Private;
+                std::memcpy(action.any.data, "Ungrab", 6);
+                ungrab_key = code;
+            }
+        }
+    }
+    if (ungrab_key == 0) {
+        XkbFreeKeyboard(xkb, 0, True);
+        return 2;
+    }
+    XkbMapChangesRec changes{};
+    changes.changed = XkbKeyActionsMask;
+    changes.first_key_act = static_cast<unsigned char>(ungrab_key);
+    changes.num_key_acts = 1;
+    XkbChangeMap(display, xkb, &changes);
+    press(display, XK_Control_L, true);
+    press(display, XK_Alt_L, true);
+    XTestFakeKeyEvent(display, static_cast<unsigned>(ungrab_key), True, CurrentTime);
+    XTestFakeKeyEvent(display, static_cast<unsigned>(ungrab_key), False, CurrentTime);
+    press(display, XK_Alt_L, false);
+    press(display, XK_Control_L, false);
+    if (text != nullptr) {
+        for (const char* c = text; *c != '\0'; ++c) {
+            type_character(display, *c);
+        }
+        press(display, XK_Return, true);
+        press(display, XK_Return, false);
+    }
+    XSync(display, False);
+    XkbFreeKeyboard(xkb, 0, True);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr,
                      "usage: x11_intruder grab-keyboard | grab-pointer | hold-keyboard | "
-                     "map-above | pointer | actions | event-masks ID\n");
+                     "map-above | pointer | actions | event-masks ID | break-grabs [TEXT] | "
+                     "kill-client ID\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -172,6 +246,17 @@ int main(int argc, char** argv) {
                                           : report_event_masks(display, argc > 2 ? argv[2] : "0");
         XCloseDisplay(display);
         return status;
+    }
+    if (std::strcmp(what, "break-grabs") == 0) {
+        const int status = break_grabs(display, argc > 2 ? argv[2] : nullptr);
+        XCloseDisplay(display);
+        return status;
+    }
+    if (std::strcmp(what, "kill-client") == 0 && argc > 2) {
+        XKillClient(display, std::strtoul(argv[2], nullptr, 0));
+        XSync(display, False);
+        XCloseDisplay(display);
+        return 0;
     }
     if (std::strcmp(what, "map-above") == 0) {
         map_above(display);
