@@ -109,7 +109,9 @@ ServerKeys::ServerKeys(Display* display, int event_base)
     : display_(display), event_base_(event_base) {}
 
 ServerKeys::~ServerKeys() {
-    XSetIOErrorExitHandler(display_, nullptr, nullptr);
+    // From here on a lost connection ends the process as Xlib's own handler does.
+    XSetIOErrorExitHandler(
+        display_, [](Display*, void*) { std::exit(1); }, nullptr);
     put_back_on(display_);
 }
 

@@ -36,7 +36,7 @@ wait_for() {
 # typed_into_xterm NAME: types a command that would make the file NAME in the xterm.
 typed_into_xterm() {
     rm -f "$W/$1"
-    xdotool type --delay 10 "touch $W/$1"
+    xdotool type --delay 10 "touch '$W/$1'"
     xdotool key Return
 }
 
@@ -133,7 +133,7 @@ still_locked "Ctrl+Alt+KP_Multiply" 80 200 1440 800 1600 1200
 # types, while the locker is held stopped: the keys typed before it takes its grabs
 # back come to it, through the focus on the cover, and none reaches the xterm.
 kill -STOP "$GATE_PID"
-"$X11_INTRUDER" break-grabs "touch $W/gap" || fail "the intruder could not break the grabs"
+"$X11_INTRUDER" break-grabs "touch '$W/gap'" || fail "the intruder could not break the grabs"
 kill -CONT "$GATE_PID"
 wait_for 10 "the locker did not take back its broken grabs: $(cat "$W/gate.err")" \
     grep -q "the grabs are held again" "$W/gate.err"
