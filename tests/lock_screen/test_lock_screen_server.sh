@@ -133,6 +133,7 @@ still_locked "Ctrl+Alt+KP_Multiply" 80 200 1440 800 1600 1200
 # types, while the locker is held stopped: the keys typed before it takes its grabs
 # back come to it, through the focus on the cover, and none reaches the xterm.
 kill -STOP "$GATE_PID"
+wait_for 5 "the locker did not stop" grep -q '^State:.*stopped' "/proc/$GATE_PID/status"
 "$X11_INTRUDER" break-grabs "touch '$W/gap'" || fail "the intruder could not break the grabs"
 kill -CONT "$GATE_PID"
 wait_for 10 "the locker did not take back its broken grabs: $(cat "$W/gate.err")" \
