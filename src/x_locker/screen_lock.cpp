@@ -20,6 +20,9 @@ constexpr int kGrabAttempts = 50;
 constexpr long kGrabRetryNs = 20'000'000;  // 50 tries 20 ms apart: about a second
 
 constexpr long kPointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+// At most this many times a second the focus is taken back from whoever moved it.
+constexpr std::chrono::seconds kFocusTurn{1};
+constexpr int kFocusTakesPerTurn = 10;
 // The cover's own events: keys and buttons that come to it while no grab holds them,
 // the focus leaving it, the pointer entering it when a pointer grab ends, and what
 // keeps it on top.
@@ -247,8 +250,18 @@ void ScreenLock::take_back_focus(const XFocusChangeEvent& focus) {
         }
         return;
     }
-    if (focus.type == FocusOut && focus.window == cover_ && focus.mode != NotifyGrab &&
-        focus.detail != NotifyInferior && focus.detail != NotifyPointer) {
+    if (focus.type != FocusOut || focus.window != cover_ || focus.mode == NotifyGrab ||
+        focus.detail == NotifyInferior || focus.detail == NotifyPointer) {
+        return;
+    }
+    // A window manager that gives the focus away again each time is not fought without
+    // end: the grabs hold the keys anyway, the focus matters only in a grab's gap.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - focus_turn_ > kFocusTurn) {
+        focus_turn_ = now;
+        focus_takes_ = 0;
+    }
+    if (++focus_takes_ <= kFocusTakesPerTurn) {
         take_focus();
     }
 }

@@ -69,6 +69,9 @@ class ScreenLock {
     std::chrono::steady_clock::time_point broken_at_;
     // The first request after the last break: the events of that break came before it.
     unsigned long broken_serial_ = 0;
+    // The focus taken back this many times since the start of the current second.
+    std::chrono::steady_clock::time_point focus_turn_;
+    int focus_takes_ = 0;
     Window cover_ = 0;
     Window picture_ = 0;
     OutputArea picture_area_;
