@@ -15,6 +15,7 @@
 #include "os/quiet_stderr.h"
 #include "os/signal_thread.h"
 #include "window/display_loss.h"
+#include "window/foreign_window.h"
 #include "window/locker_key_relay.h"
 #include "window/x_keycodes.h"
 
@@ -183,6 +184,7 @@ void WindowHost::open_locker_window(unsigned long window) {
     if (!window_) {
         cannot_open_window();
     }
+    watch_foreign_window(window_.get());
     SDL_ShowCursor(SDL_DISABLE);
     clear_window();
 }

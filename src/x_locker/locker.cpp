@@ -28,6 +28,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGQUIT};
 // How long a gate asked to end may take before it is killed.
 constexpr std::chrono::milliseconds kGateEndGrace{1000};
+// How often a grab that is not held is tried again.
+constexpr int kGrabRetryMs = 2;
 
 sigset_t locker_signals() {
     sigset_t set;
@@ -49,6 +51,10 @@ class Locker {
         while (!status_) {
             wait_for_something();
             take_x_events();
+            if (!lock_.grabs_held()) {
+                lock_.keep_grabs();
+                XFlush(display_);
+            }
             take_signals();
             if (!status_ && !gate_ && Clock::now() >= next_start_) {
                 start_gate();
@@ -76,6 +82,10 @@ class Locker {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(next_start_ - Clock::now());
             timeout_ms = static_cast<int>(std::max<std::int64_t>(0, left.count() + 1));
+        }
+        if (!lock_.grabs_held()) {
+            // Another client took a grab in the gap: tried again within moments.
+            timeout_ms = timeout_ms < 0 ? kGrabRetryMs : std::min(timeout_ms, kGrabRetryMs);
         }
         pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {signal_fd_, POLLIN, 0}};
         poll(fds, 2, timeout_ms);

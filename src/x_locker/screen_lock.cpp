@@ -4,6 +4,7 @@
 #include <X11/keysym.h>
 #include <time.h>
 
+#include <cstdio>
 #include <string>
 
 #include "x_locker/x_display.h"
@@ -19,6 +20,15 @@ constexpr int kGrabAttempts = 50;
 constexpr long kGrabRetryNs = 20'000'000;  // 50 tries 20 ms apart: about a second
 
 constexpr long kPointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+// At most this many times a second the focus is taken back from whoever moved it.
+constexpr std::chrono::seconds kFocusTurn{1};
+constexpr int kFocusTakesPerTurn = 10;
+// The cover's own events: keys and buttons that come to it while no grab holds them,
+// the focus leaving it, the pointer entering it when a pointer grab ends, and what
+// keeps it on top.
+constexpr long kCoverEvents = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                              EnterWindowMask | FocusChangeMask | VisibilityChangeMask |
+                              StructureNotifyMask;
 
 const char* grab_refusal(int status) {
     switch (status) {
@@ -42,6 +52,7 @@ void pause_before_retry() {
 
 std::unique_ptr<ScreenLock> ScreenLock::take(Display* display) {
     std::unique_ptr<ScreenLock> lock(new ScreenLock(display));
+    lock->server_keys_ = ServerKeys::take_out(display);
     lock->grab_input();
     lock->read_modifier_map();
     lock->cover();
@@ -72,6 +83,20 @@ ScreenLock::~ScreenLock() {
     XSync(display_, False);
 }
 
+void ScreenLock::try_grabs(int& keyboard, int& pointer) {
+    if (!keyboard_grabbed_) {
+        // Not owner_events: every key goes to the locker, none to any window of its own
+        // or of anyone else.
+        keyboard = XGrabKeyboard(display_, root_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        keyboard_grabbed_ = keyboard == GrabSuccess;
+    }
+    if (!pointer_grabbed_) {
+        pointer = XGrabPointer(display_, root_, False, kPointerEvents, GrabModeAsync, GrabModeAsync,
+                               None, blank_cursor_, CurrentTime);
+        pointer_grabbed_ = pointer == GrabSuccess;
+    }
+}
+
 void ScreenLock::grab_input() {
     int keyboard = GrabSuccess;
     int pointer = GrabSuccess;
@@ -79,19 +104,8 @@ void ScreenLock::grab_input() {
         if (attempt > 0) {
             pause_before_retry();
         }
-        if (!keyboard_grabbed_) {
-            // Not owner_events: every key goes to the locker, none to any window of
-            // its own or of anyone else.
-            keyboard =
-                XGrabKeyboard(display_, root_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-            keyboard_grabbed_ = keyboard == GrabSuccess;
-        }
-        if (!pointer_grabbed_) {
-            pointer = XGrabPointer(display_, root_, False, kPointerEvents, GrabModeAsync,
-                                   GrabModeAsync, None, blank_cursor_, CurrentTime);
-            pointer_grabbed_ = pointer == GrabSuccess;
-        }
-        if (keyboard_grabbed_ && pointer_grabbed_) {
+        try_grabs(keyboard, pointer);
+        if (grabs_held()) {
             return;
         }
     }
@@ -99,6 +113,37 @@ void ScreenLock::grab_input() {
         throw LockRefused(std::string("cannot grab the keyboard: ") + grab_refusal(keyboard));
     }
     throw LockRefused(std::string("cannot grab the pointer: ") + grab_refusal(pointer));
+}
+
+void ScreenLock::grabs_broken(const char* what) {
+    std::fprintf(stderr, "accessgate: the grabs were broken (%s); taking them back\n", what);
+    broken_at_ = std::chrono::steady_clock::now();
+    // Both are taken again: the server's break ends every grab, and a grab still held
+    // is only renewed. Events the break sent before these requests are its own.
+    broken_serial_ = NextRequest(display_);
+    keyboard_grabbed_ = false;
+    pointer_grabbed_ = false;
+    keep_grabs();
+}
+
+void ScreenLock::keep_grabs() {
+    int keyboard = GrabSuccess;
+    int pointer = GrabSuccess;
+    try_grabs(keyboard, pointer);
+    if (!grabs_held()) {
+        return;
+    }
+    const std::chrono::duration<double, std::milli> gap =
+        std::chrono::steady_clock::now() - broken_at_;
+    std::fprintf(stderr, "accessgate: the grabs are held again after %.3f ms\n", gap.count());
+    take_focus();
+    XRaiseWindow(display_, cover_);
+}
+
+// The focus on the cover: keys that no grab takes (in the moment after a grab was
+// broken) come to the locker, not to the window that had the focus.
+void ScreenLock::take_focus() {
+    XSetInputFocus(display_, cover_, RevertToPointerRoot, CurrentTime);
 }
 
 void ScreenLock::read_modifier_map() {
@@ -133,7 +178,7 @@ void ScreenLock::cover() {
     attributes.override_redirect = True;
     attributes.background_pixel = black;
     attributes.cursor = blank_cursor_;
-    attributes.event_mask = VisibilityChangeMask | StructureNotifyMask;
+    attributes.event_mask = kCoverEvents;
     cover_ = XCreateWindow(display_, root_, 0, 0, static_cast<unsigned>(root.width),
                            static_cast<unsigned>(root.height), 0, CopyFromParent, InputOutput,
                            CopyFromParent,
@@ -145,10 +190,14 @@ void ScreenLock::cover() {
                                    static_cast<unsigned>(picture_area_.width),
                                    static_cast<unsigned>(picture_area_.height), 0, black, black);
     XMapWindow(display_, picture_);
-    // Told of every window mapped, moved or restacked at the top level, and of the
-    // root's own size.
-    XSelectInput(display_, root_, SubstructureNotifyMask | StructureNotifyMask);
+    // Told of every window mapped, moved or restacked at the top level, of the root's
+    // own size, and of the focus events that a grab's end sends.
+    XSelectInput(display_, root_, SubstructureNotifyMask | StructureNotifyMask | FocusChangeMask);
+    // And of a monitor added, moved or made primary, which may leave the root's size.
+    randr_event_base_ = watch_outputs(display_, root_);
     XMapRaised(display_, cover_);
+    XSync(display_, False);
+    take_focus();
     XSync(display_, False);
 }
 
@@ -192,7 +241,37 @@ std::uint8_t ScreenLock::modifiers_of(unsigned int state) const {
     return bits;
 }
 
+void ScreenLock::take_back_focus(const XFocusChangeEvent& focus) {
+    if (focus.mode == NotifyUngrab) {
+        // A grab of the locker's ended without its asking (the server's XF86Ungrab); one
+        // that ended before the locker grabbed again is already answered.
+        if (focus.serial >= broken_serial_) {
+            grabs_broken("the keyboard's grab ended");
+        }
+        return;
+    }
+    if (focus.type != FocusOut || focus.window != cover_ || focus.mode == NotifyGrab ||
+        focus.detail == NotifyInferior || focus.detail == NotifyPointer) {
+        return;
+    }
+    // A window manager that gives the focus away again each time is not fought without
+    // end: the grabs hold the keys anyway, the focus matters only in a grab's gap.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - focus_turn_ > kFocusTurn) {
+        focus_turn_ = now;
+        focus_takes_ = 0;
+    }
+    if (++focus_takes_ <= kFocusTakesPerTurn) {
+        take_focus();
+    }
+}
+
 std::optional<LockedKey> ScreenLock::handle(const XEvent& event) {
+    server_keys_->handle(event);
+    if (outputs_changed(event, randr_event_base_)) {
+        fit_to_root();
+        return std::nullopt;
+    }
     switch (event.type) {
         case KeyPress:
         case KeyRelease:
@@ -213,6 +292,16 @@ std::optional<LockedKey> ScreenLock::handle(const XEvent& event) {
         case UnmapNotify:
             if (event.xunmap.window == cover_) {
                 XMapRaised(display_, cover_);
+            }
+            break;
+        case FocusIn:
+        case FocusOut:
+            take_back_focus(event.xfocus);
+            break;
+        case EnterNotify:
+        case LeaveNotify:
+            if (event.xcrossing.mode == NotifyUngrab && event.xcrossing.serial >= broken_serial_) {
+                grabs_broken("the pointer's grab ended");
             }
             break;
         case VisibilityNotify:

@@ -17,6 +17,14 @@ int log_protocol_error(Display* display, XErrorEvent* error) {
     return 0;
 }
 
+// Xlib ends the process after this returns, through the handler of the display's own
+// end (where the locker puts its keys back), which its default handler would skip.
+int log_connection_loss(Display* display) {
+    std::fprintf(stderr, "accessgate: the connection to the X display %s was lost\n",
+                 DisplayString(display));
+    return 0;
+}
+
 }  // namespace
 
 DisplayConnection open_display() {
@@ -31,6 +39,7 @@ DisplayConnection open_display() {
     // The gate and anything else started must not hold the locker's connection.
     fcntl(ConnectionNumber(display.get()), F_SETFD, FD_CLOEXEC);
     XSetErrorHandler(log_protocol_error);
+    XSetIOErrorHandler(log_connection_loss);
     return display;
 }
 

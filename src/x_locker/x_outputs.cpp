@@ -51,6 +51,26 @@ std::vector<OutputArea> xinerama_screens(Display* display) {
 
 }  // namespace
 
+int watch_outputs(Display* display, Window root) {
+    int event_base = 0;
+    int error_base = 0;
+    if (!XRRQueryExtension(display, &event_base, &error_base)) {
+        return -1;
+    }
+    XRRSelectInput(display, root,
+                   RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    return event_base;
+}
+
+bool outputs_changed(const XEvent& event, int event_base) {
+    if (event_base < 0 ||
+        (event.type != event_base + RRScreenChangeNotify && event.type != event_base + RRNotify)) {
+        return false;
+    }
+    XRRUpdateConfiguration(const_cast<XEvent*>(&event));
+    return true;
+}
+
 std::vector<OutputArea> query_outputs(Display* display, Window root) {
     // RandR names the primary monitor; but a server that joins several screens with
     // Xinerama tells RandR of its first screen alone, and Xinerama then knows more.

@@ -9,13 +9,30 @@
 //                                root, prints "mapped" and stays until killed
 //   x11_intruder pointer         "hidden" when the pointer's image on the screen has
 //                                no dot that shows, else "shown W x H" (XFixes)
+//   x11_intruder actions         the XKB actions of the core keyboard's map, one line
+//                                each: keycode, place among the key's symbols, the
+//                                symbol, the action's type and its data in hex
+//   x11_intruder event-masks ID  the events that every client together and this one
+//                                select on window ID, in hex
+//   x11_intruder break-grabs [TEXT]
+//                                puts XF86Ungrab's action back on its key, presses
+//                                Ctrl+Alt and that key, then types TEXT and Return
+//                                (XTEST), all in one stream of requests: the moment a
+//                                client of the session has before a locker takes the
+//                                action out again. Status 2 when no key has XF86Ungrab
+//   x11_intruder kill-client ID  XKillClient on the client that made window ID
 //
 // DISPLAY names the server.
+#include <X11/XF86keysym.h>
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/keysym.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -91,14 +108,111 @@ int report_pointer(Display* display) {
     return 0;
 }
 
+int report_actions(Display* display) {
+    XkbDescPtr xkb = XkbGetMap(display, XkbKeySymsMask | XkbKeyActionsMask, XkbUseCoreKbd);
+    if (xkb == nullptr) {
+        std::printf("no XKB map\n");
+        return 2;
+    }
+    for (int code = xkb->min_key_code; code <= xkb->max_key_code; ++code) {
+        if (!XkbKeyHasActions(xkb, code)) {
+            continue;
+        }
+        for (int i = 0; i < XkbKeyNumSyms(xkb, code); ++i) {
+            const XkbAction& action = XkbKeyActionsPtr(xkb, code)[i];
+            const char* symbol = XKeysymToString(XkbKeySymsPtr(xkb, code)[i]);
+            std::printf("%d %d %s %d", code, i, symbol != nullptr ? symbol : "-", action.type);
+            for (const unsigned char byte : action.any.data) {
+                std::printf(" %02x", byte);
+            }
+            std::printf("\n");
+        }
+    }
+    XkbFreeKeyboard(xkb, 0, True);
+    return 0;
+}
+
+int report_event_masks(Display* display, const char* id) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, std::strtoul(id, nullptr, 0), &attributes)) {
+        std::printf("no window %s\n", id);
+        return 2;
+    }
+    std::printf("0x%lx 0x%lx\n", attributes.all_event_masks, attributes.your_event_mask);
+    return 0;
+}
+
+void press(Display* display, KeySym symbol, bool down) {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, symbol), down ? True : False, CurrentTime);
+}
+
+// One character of TEXT (ASCII) typed, with Shift where its key's first level lacks it.
+void type_character(Display* display, char character) {
+    const KeySym symbol = character == ' ' ? XK_space : static_cast<KeySym>(character);
+    const KeyCode code = XKeysymToKeycode(display, symbol);
+    const bool shifted = XkbKeycodeToKeysym(display, code, 0, 0) != symbol;
+    if (shifted) {
+        press(display, XK_Shift_L, true);
+    }
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    if (shifted) {
+        press(display, XK_Shift_L, false);
+    }
+}
+
+int break_grabs(Display* display, const char* text) {
+    XkbDescPtr xkb = XkbGetMap(display, XkbKeySymsMask | XkbKeyActionsMask, XkbUseCoreKbd);
+    if (xkb == nullptr) {
+        return 2;
+    }
+    int ungrab_key = 0;
+    for (int code = xkb->min_key_code; code <= xkb->max_key_code && ungrab_key == 0; ++code) {
+        for (int i = 0; XkbKeyHasActions(xkb, code) && i < XkbKeyNumSyms(xkb, code); ++i) {
+            if (XkbKeySymsPtr(xkb, code)[i] == XF86XK_Ungrab) {
+                XkbAction& action = XkbKeyActionsPtr(xkb, code)[i];
+                action = XkbAction{};
+                action.type = XkbSA_XFree86Private;
+                std::memcpy(action.any.data, "Ungrab", 6);
+                ungrab_key = code;
+            }
+        }
+    }
+    if (ungrab_key == 0) {
+        XkbFreeKeyboard(xkb, 0, True);
+        return 2;
+    }
+    XkbMapChangesRec changes{};
+    changes.changed = XkbKeyActionsMask;
+    changes.first_key_act = static_cast<unsigned char>(ungrab_key);
+    changes.num_key_acts = 1;
+    XkbChangeMap(display, xkb, &changes);
+    press(display, XK_Control_L, true);
+    press(display, XK_Alt_L, true);
+    XTestFakeKeyEvent(display, static_cast<unsigned>(ungrab_key), True, CurrentTime);
+    XTestFakeKeyEvent(display, static_cast<unsigned>(ungrab_key), False, CurrentTime);
+    press(display, XK_Alt_L, false);
+    press(display, XK_Control_L, false);
+    if (text != nullptr) {
+        for (const char* c = text; *c != '\0'; ++c) {
+            type_character(display, *c);
+        }
+        press(display, XK_Return, true);
+        press(display, XK_Return, false);
+    }
+    XSync(display, False);
+    XkbFreeKeyboard(xkb, 0, True);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(
-            stderr,
-            "usage: x11_intruder grab-keyboard | grab-pointer | hold-keyboard | map-above | "
-            "pointer\n");
+    if (argc < 2) {
+        std::fprintf(stderr,
+                     "usage: x11_intruder grab-keyboard | grab-pointer | hold-keyboard | "
+                     "map-above | pointer | actions | event-masks ID | break-grabs [TEXT] | "
+                     "kill-client ID\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -126,6 +240,23 @@ int main(int argc, char** argv) {
         const int status = report_pointer(display);
         XCloseDisplay(display);
         return status;
+    }
+    if (std::strcmp(what, "actions") == 0 || std::strcmp(what, "event-masks") == 0) {
+        const int status = what[0] == 'a' ? report_actions(display)
+                                          : report_event_masks(display, argc > 2 ? argv[2] : "0");
+        XCloseDisplay(display);
+        return status;
+    }
+    if (std::strcmp(what, "break-grabs") == 0) {
+        const int status = break_grabs(display, argc > 2 ? argv[2] : nullptr);
+        XCloseDisplay(display);
+        return status;
+    }
+    if (std::strcmp(what, "kill-client") == 0 && argc > 2) {
+        XKillClient(display, std::strtoul(argv[2], nullptr, 0));
+        XSync(display, False);
+        XCloseDisplay(display);
+        return 0;
     }
     if (std::strcmp(what, "map-above") == 0) {
         map_above(display);
