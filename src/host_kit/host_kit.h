@@ -12,6 +12,7 @@
 #include "host_kit/fast_timer_thread.h"
 #include "host_kit/speaker_output.h"
 #include "machine/host.h"
+#include "os/exit_status.h"
 #include "os/host_clock.h"
 
 namespace accessgate {
@@ -60,7 +61,7 @@ class HostKit {
 
 // The exit status of a program ended by signal `signo`, as a shell reports it.
 constexpr int signal_exit_status(int signo) {
-    return 128 + signo;
+    return exit_status::kSignalBase + signo;
 }
 
 }  // namespace accessgate

@@ -92,10 +92,6 @@ class Host {
     virtual void close_display(const TextScreen& screen) = 0;
 };
 
-// The exit status when the display goes away: the terminal hangs up or its input ends,
-// or the window's display server is gone. 128 + SIGHUP, as for a hang-up.
-inline constexpr int kDisplayLostStatus = 129;
-
 // Thrown by a host to end the program from inside a wait (a signal, a hung-up
 // terminal): the frame restores everything and exits with `status`.
 struct ProgramExit {

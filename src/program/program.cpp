@@ -78,7 +78,7 @@ int run_program(Machine& m) {
         // then the reason on a sane terminal.
         m.host.close_display(m.screen);
         std::cerr << "accessgate: " << error.what() << '\n';
-        return error.terminal_lost() ? exit_status::kTerminalLost : exit_status::kRuntimeError;
+        return error.terminal_lost() ? exit_status::kDisplayLost : exit_status::kRuntimeError;
     }
 }
 

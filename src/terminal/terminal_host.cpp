@@ -11,6 +11,7 @@
 #include <ctime>
 #include <utility>
 
+#include "os/exit_status.h"
 #include "os/signals.h"
 #include "terminal/terminal_found.h"
 #include "vt/console_palette.h"
@@ -26,7 +27,7 @@ constexpr int kOutputFd = STDOUT_FILENO;
 // On the way out, a terminal that takes nothing is given this long before its last
 // bytes are dropped: an ending signal or a hang-up ends the program within 100 ms.
 constexpr int kLastBytesLimitMs = 30;
-constexpr int kTerminalLostStatus = kDisplayLostStatus;
+constexpr int kTerminalLostStatus = exit_status::kDisplayLost;
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);

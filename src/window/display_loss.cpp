@@ -2,6 +2,7 @@
 
 // Before Xlib, whose macros (KeyPress among them) would clash with the machine's names.
 #include "machine/host.h"
+#include "os/exit_status.h"
 
 #include <X11/Xlib.h>
 #include <unistd.h>
@@ -15,7 +16,7 @@ constexpr char kDisplayLostMessage[] = "accessgate: the display went away\n";
 int end_program_on_io_error(Display* /*display*/) {
     [[maybe_unused]] const ssize_t n =
         write(STDERR_FILENO, kDisplayLostMessage, sizeof kDisplayLostMessage - 1);
-    _exit(kDisplayLostStatus);
+    _exit(exit_status::kDisplayLost);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console/vga_palette.h"
+#include "os/exit_status.h"
 #include "os/host_error.h"
 #include "os/quiet_stderr.h"
 #include "os/signal_thread.h"
@@ -309,7 +310,7 @@ void WindowHost::handle_signal(int signo) {
 void WindowHost::handle_locker_key(const SDL_UserEvent& event) {
     if (event.code == LockerKeyRelay::kLockerGone) {
         // The locker has gone, and its window with it: as a display that went away.
-        throw ProgramExit{kDisplayLostStatus};
+        throw ProgramExit{exit_status::kDisplayLost};
     }
     const auto keycode = static_cast<std::uint8_t>(reinterpret_cast<std::uintptr_t>(event.data1));
     const auto modifiers = static_cast<std::uint8_t>(reinterpret_cast<std::uintptr_t>(event.data2));

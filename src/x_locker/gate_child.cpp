@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "os/signal_actions.h"
+
 namespace accessgate {
 
 namespace {
@@ -28,11 +30,7 @@ namespace {
     // Nothing else the locker was given (a sleep lock, its caller's descriptors) goes
     // on to the gate.
     close_range(STDERR_FILENO + 1, ~0U, 0);
-    struct sigaction deflt {};
-    deflt.sa_handler = SIG_DFL;
-    sigemptyset(&deflt.sa_mask);
-    sigaction(SIGHUP, &deflt, nullptr);
-    sigaction(SIGPIPE, &deflt, nullptr);
+    set_signal_action({SIGHUP, SIGPIPE}, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);

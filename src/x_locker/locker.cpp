@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,6 +15,8 @@
 #include <optional>
 #include <system_error>
 
+#include "os/exit_status.h"
+#include "os/signal_actions.h"
 #include "screen_lock/gate_ending.h"
 #include "x_locker/gate_child.h"
 
@@ -43,8 +44,8 @@ sigset_t locker_signals() {
 
 class Locker {
   public:
-    Locker(Display* display, ScreenLock& lock, std::string gate_path, int signal_fd)
-        : display_(display), lock_(lock), gate_path_(std::move(gate_path)), signal_fd_(signal_fd) {}
+    Locker(Display* display, ScreenLock& lock, std::string gate_path, const SignalFd& signals)
+        : display_(display), lock_(lock), gate_path_(std::move(gate_path)), signals_(signals) {}
 
     int run() {
         start_gate();
@@ -87,7 +88,7 @@ class Locker {
             // Another client took a grab in the gap: tried again within moments.
             timeout_ms = timeout_ms < 0 ? kGrabRetryMs : std::min(timeout_ms, kGrabRetryMs);
         }
-        pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {signal_fd_, POLLIN, 0}};
+        pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {signals_.fd(), POLLIN, 0}};
         poll(fds, 2, timeout_ms);
     }
 
@@ -103,12 +104,11 @@ class Locker {
     }
 
     void take_signals() {
-        signalfd_siginfo info{};
-        while (read(signal_fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-            if (info.ssi_signo == SIGCHLD) {
+        while (const std::optional<int> signo = signals_.take()) {
+            if (*signo == SIGCHLD) {
                 reap_gate();
             } else {
-                end_on_request(static_cast<int>(info.ssi_signo));
+                end_on_request(*signo);
                 return;
             }
         }
@@ -153,13 +153,13 @@ class Locker {
             }
             gate_.reset();
         }
-        status_ = 128 + signo;
+        status_ = exit_status::kSignalBase + signo;
     }
 
     Display* display_;
     ScreenLock& lock_;
     std::string gate_path_;
-    int signal_fd_;
+    const SignalFd& signals_;
     std::unique_ptr<GateChild> gate_;
     Clock::time_point next_start_;
     std::optional<int> status_;
@@ -167,23 +167,13 @@ class Locker {
 
 }  // namespace
 
-int watch_locker_signals() {
-    const sigset_t set = locker_signals();
-    sigprocmask(SIG_BLOCK, &set, nullptr);
-    const int signal_fd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-    if (signal_fd < 0) {
-        throw std::system_error(errno, std::generic_category(), "cannot watch signals");
-    }
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGHUP, &ignore, nullptr);
-    sigaction(SIGPIPE, &ignore, nullptr);
-    return signal_fd;
+LockerSignals::LockerSignals() : blocked_(locker_signals()), fd_(locker_signals()) {
+    set_signal_action({SIGHUP, SIGPIPE}, SIG_IGN);
 }
 
-int run_locked(Display* display, ScreenLock& lock, const std::string& gate, int signal_fd) {
-    Locker locker(display, lock, gate, signal_fd);
+int run_locked(Display* display, ScreenLock& lock, const std::string& gate,
+               const LockerSignals& signals) {
+    Locker locker(display, lock, gate, signals.fd());
     return locker.run();
 }
 
