@@ -1,12 +1,9 @@
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "os/regular_file.h"
+#include "os/user_account.h"
 #include "settings/settings.h"
 
 // Where the settings file is: the environment first, then the XDG user folder, then the
@@ -31,14 +28,7 @@ std::optional<std::filesystem::path> home_folder(const EnvLookup& env) {
     if (auto home = variable(env, "HOME")) {
         return std::filesystem::path(*home);
     }
-    passwd entry{};
-    passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr && found->pw_dir != nullptr && *found->pw_dir != '\0') {
-        return std::filesystem::path(found->pw_dir);
-    }
-    return std::nullopt;
+    return home_folder_of_user();
 }
 
 // $XDG_CONFIG_HOME/accessgate/settings.toml; a relative XDG_CONFIG_HOME is ignored, as
@@ -52,11 +42,6 @@ std::optional<std::filesystem::path> xdg_settings_file(const EnvLookup& env) {
         return *home / ".config" / kUserFile;
     }
     return std::nullopt;
-}
-
-bool exists_or_is_link(const std::filesystem::path& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
 }
 
 }  // namespace

@@ -3,20 +3,14 @@
 // and its folder belong to the user or to root and nobody else may change them; a file
 // of the user's own is private to them (600 or 400), while a root-owned file may be
 // readable by all (644), so that one system-wide file serves every user's gate.
-#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <filesystem>
 #include <string>
 
+#include "os/regular_file.h"
+
 namespace accessgate {
-
-struct OwnerAndMode {
-    uid_t owner = 0;
-    mode_t mode = 0;  // permission bits (st_mode & 07777 is enough)
-
-    static OwnerAndMode of(const struct stat& st) { return {st.st_uid, st.st_mode}; }
-};
 
 // What breaks the rules, with the fix ("... run: chmod 600 FILE"), or empty. `me` is the
 // effective user of the gate.

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "os/fd_output.h"
+#include "os/interrupted.h"
 #include "os/signal_fd.h"
 #include "os/signals.h"
 #include "password/secret_bytes.h"
@@ -121,10 +122,7 @@ std::optional<std::string> TerminalSecretInput::read_secret(std::string_view pro
     SecretBytes line(kMaxLineBytes);
     for (;;) {
         std::array<pollfd, 2> watch{{{fd_, POLLIN, 0}, {signals.fd(), POLLIN, 0}}};
-        if (::poll(watch.data(), watch.size(), -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        if (retry_interrupted([&] { return ::poll(watch.data(), watch.size(), -1); }) < 0) {
             throw_errno("cannot wait for the terminal");
         }
         if ((watch[1].revents & POLLIN) != 0) {
@@ -135,8 +133,8 @@ std::optional<std::string> TerminalSecretInput::read_secret(std::string_view pro
             continue;
         }
         char* space = line.free_space();
-        const ssize_t got = ::read(fd_, space, line.free_size());
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+        const ssize_t got = retry_interrupted([&] { return ::read(fd_, space, line.free_size()); });
+        if (got < 0 && errno == EAGAIN) {
             continue;
         }
         if (got <= 0) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "os/interrupted.h"
 #include "screen_lock/locked_key.h"
 
 namespace accessgate {
@@ -37,17 +38,15 @@ void LockerKeyRelay::run() {
     std::size_t have = 0;
     for (;;) {
         pollfd fds[2] = {{keys_fd_, POLLIN, 0}, {quit_.fd(), POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        if (retry_interrupted([&] { return poll(fds, 2, -1); }) < 0) {
             return;
         }
         if ((fds[1].revents & POLLIN) != 0) {
             return;
         }
-        const ssize_t n = read(keys_fd_, record.data() + have, record.size() - have);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+        const ssize_t n = retry_interrupted(
+            [&] { return read(keys_fd_, record.data() + have, record.size() - have); });
+        if (n < 0 && errno == EAGAIN) {
             continue;
         }
         if (n <= 0) {
