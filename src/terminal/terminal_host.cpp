@@ -107,7 +107,8 @@ void TerminalHost::open_speaker(const TerminalHostOptions& options) {
 
 TerminalHost::TerminalHost(const TerminalCaps& caps, ColourMode mode, TerminalSize size,
                            TtyMode tty, const std::vector<KeySequence>& keys)
-    : caps_(caps),
+    : KitHost(kit_),
+      caps_(caps),
       presenter_(caps, mode, size),
       tty_(tty),
       output_(kOutputFd),

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "host_kit/host_kit.h"
+#include "host_kit/kit_host.h"
 #include "machine/host.h"
 #include "os/deadline_timer.h"
 #include "os/event_fd.h"
@@ -35,7 +36,7 @@ struct TerminalHostOptions {
     ColourChoice colours = ColourChoice::automatic;
 };
 
-class TerminalHost : public Host {
+class TerminalHost : public KitHost {
   public:
     // Checks that the terminal's type is one terminfo knows and that can place the
     // cursor; throws HostError otherwise, before anything is drawn. Then takes over the
@@ -49,18 +50,11 @@ class TerminalHost : public Host {
     TerminalHost(const TerminalHost&) = delete;
     TerminalHost& operator=(const TerminalHost&) = delete;
 
-    Periods now() const override { return kit_.now(); }
     void sleep(Periods deadline, WakeOn wake) override;
     // Each wake-up costs a context switch: sleeps on to `latest`, waking only for a
     // signal or a key, which it stamps with its arrival.
     void sleep_late(Periods deadline, Periods latest) override;
     std::optional<KeyPress> take_key(Periods at) override;
-    WallTime wall_clock() const override { return kit_.wall_clock(); }
-    void start_fast_timer(Periods first_tick, ClockSide& side) override {
-        kit_.start_fast_timer(first_tick, side);
-    }
-    void stop_fast_timer() override { kit_.stop_fast_timer(); }
-    void speaker(const SpeakerChange& change) override { kit_.speaker(change); }
     void present(const TextScreen& screen) override;
     void close_display(const TextScreen& screen) override;
 

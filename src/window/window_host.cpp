@@ -114,7 +114,8 @@ std::unique_ptr<WindowHost> WindowHost::open_on(const WindowHostOptions& options
 }
 
 WindowHost::WindowHost(const WindowHostOptions& options, VgaFont font, HostClock* clock)
-    : font_(font),
+    : KitHost(kit_),
+      font_(font),
       frame_(font_),
       aspect_(options.aspect),
       scale_(resolved_scale(options.scale, options.fullscreen)),

@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "host_kit/host_kit.h"
+#include "host_kit/kit_host.h"
 #include "machine/host.h"
 #include "machine/stamped_key_queue.h"
 #include "os/host_clock.h"
@@ -50,7 +51,7 @@ struct WindowHostOptions {
 // bytes.
 inline constexpr std::size_t kWindowTypeAheadKeys = 4096;
 
-class WindowHost : public Host {
+class WindowHost : public KitHost {
   public:
     // Reads the font, then opens the window; throws HostError with one line when either
     // fails, before anything is shown. Call block_host_signals() first in main.
@@ -62,19 +63,12 @@ class WindowHost : public Host {
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
 
-    Periods now() const override { return kit_.now(); }
     void sleep(Periods deadline, WakeOn wake) override;
     // Each wake-up costs a context switch: one wait that ends by `latest` (at a whole
     // millisecond of SDL's, or a blink change) or at the first event, which stamps the
     // keys with their arrival.
     void sleep_late(Periods deadline, Periods latest) override { wait(deadline, latest, WakeOn{}); }
     std::optional<KeyPress> take_key(Periods at) override;
-    WallTime wall_clock() const override { return kit_.wall_clock(); }
-    void start_fast_timer(Periods first_tick, ClockSide& side) override {
-        kit_.start_fast_timer(first_tick, side);
-    }
-    void stop_fast_timer() override { kit_.stop_fast_timer(); }
-    void speaker(const SpeakerChange& change) override { kit_.speaker(change); }
     void present(const TextScreen& screen) override;
     void close_display(const TextScreen& screen) override;
 
