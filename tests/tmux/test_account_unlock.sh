@@ -5,8 +5,10 @@
 # password, longer than 7 characters and with blanks inside, grants access with status
 # 0; three wrong ones give three notices and three beeps, the fourth the lockout; a
 # module that fails is a clear refusal, never an access; an account that does not exist
-# is refused at start-up; no copy of an entry stays in memory once it is checked. The
-# times from Enter to the notice and to the access-granted screen are shown, not judged.
+# is refused at start-up; no copy of an entry stays in memory once it is checked. With
+# a delay after a failure (pam_faildelay, as pam_unix waits), the notice comes after it,
+# and keys typed meanwhile are the start of the next entry. The times from Enter to the
+# notice and to the access-granted screen are shown, not judged.
 # The cases run side by side.
 source "$(dirname "$0")/lib.sh"
 use_accessgate
@@ -15,6 +17,7 @@ require date pgrep python3
 WRAPPER="$(dpkg -L libpam-wrapper 2>/dev/null | grep '/libpam_wrapper\.so$' | head -n 1)"
 MATRIX="$(dpkg -L libpam-wrapper 2>/dev/null | grep '/pam_matrix\.so$' | head -n 1)"
 [ -n "$WRAPPER" ] && [ -n "$MATRIX" ] || { echo "SKIP: libpam-wrapper not installed"; exit 77; }
+FAILDELAY="$(dpkg -L libpam-modules 2>/dev/null | grep '/pam_faildelay\.so$' | head -n 1)"
 SCAN="$ACCESSGATE_SOURCE_DIR/tests/tools/memory_scan.py"
 PROGRAM="$(basename "$ACCESSGATE")"
 ACCOUNT="$(id -un)"
@@ -30,7 +33,8 @@ set -g bell-action any
 set-hook -g alert-bell "run-shell \"echo bell >> '$TMUX_WORK/bells-#{session_name}'\""
 CONF
 
-# services NAME MODULE_LINE: a folder of PAM service files for pam_wrapper, the gate's
+# services NAME MODULE_LINES: a folder of PAM service files for pam_wrapper (an argument
+# in brackets may hold blanks), the gate's
 # service and the fallback that PAM reads when a service has none.
 services() {
     local folder="$TMUX_WORK/pam-$1"
@@ -41,9 +45,13 @@ services() {
 }
 PASSDB="$TMUX_WORK/passdb"
 printf '%s:%s:accessgate\n' "$ACCOUNT" "$RIGHT" >"$PASSDB"
-GOOD="$(services good "auth required $MATRIX passdb=$PASSDB")"
+GOOD="$(services good "auth required $MATRIX [passdb=$PASSDB]")"
 # pam_matrix without a password file: the module cannot check anything.
 BROKEN="$(services broken "auth required $MATRIX")"
+# 1.5 s after a wrong password (PAM's own delay, which it randomises by a quarter).
+DELAY_US=1500000
+SLOW="$(services slow "auth optional $FAILDELAY delay=$DELAY_US
+auth required $MATRIX [passdb=$PASSDB]")"
 
 # account_settings FILE [ACCOUNT]: unlock = "account", beeps on the terminal's bell.
 account_settings() {
@@ -55,13 +63,20 @@ account_settings() {
     )
 }
 
+# A sanitized build's runtime must come first among the libraries, and pam_wrapper's
+# deep binding of the modules does not go with it.
+SANITIZED_PRELOAD=""
+[ -z "${ACCESSGATE_SANITIZED:-}" ] ||
+    SANITIZED_PRELOAD="ASAN_OPTIONS=verify_asan_link_order=0:\${ASAN_OPTIONS:-} PAM_WRAPPER_DISABLE_DEEPBIND=1"
+
 # start SESSION SERVICES [ACCOUNT]: the gate in its own session under pam_wrapper.
 start() {
     local settings="$TMUX_WORK/settings-$1.toml"
     account_settings "$settings" "${3:-}"
     tmux_start_session "$1" "$(keep_pane "$(report_after_stderr \
-        "ACCESSGATE_CONFIG=$settings SDL_AUDIODRIVER=dummy LD_PRELOAD=$WRAPPER PAM_WRAPPER=1 \
-PAM_WRAPPER_SERVICE_DIR=$2 $ACCESSGATE" "$TMUX_WORK/stderr-$1")")"
+        "ACCESSGATE_CONFIG='$settings' SDL_AUDIODRIVER=dummy $SANITIZED_PRELOAD \
+LD_PRELOAD='$WRAPPER' PAM_WRAPPER=1 PAM_WRAPPER_SERVICE_DIR='$2' '$ACCESSGATE'" \
+        "'$TMUX_WORK/stderr-$1'")")"
 }
 
 bells() { cat "$TMUX_WORK/bells-$1" 2>/dev/null | wc -l; }
@@ -103,6 +118,29 @@ wrong() {
     send_text $'wrong4\r'
     wait_for "ACCESS DENIED!!!" 20
     [ "$(bells wrong)" = 3 ] || fail "the fourth wrong entry beeped"
+}
+
+# PAM's delay after a wrong password holds the notice back; the keys typed meanwhile
+# wait and then begin the next entry, which the rest of the password completes.
+delayed() {
+    [ -n "$FAILDELAY" ] || { echo "skip: pam_faildelay (libpam-modules) not installed"; return; }
+    start slow "$SLOW"
+    wait_for "ENTER PASSWORD?"
+    local start waited
+    send_text "wrong horse"
+    wait_for "ENTER PASSWORD? ***********"
+    start="$(now_ms)"
+    send_keys Enter
+    send_text "${RIGHT% 42}"
+    wait_for "INCORRECT TRY AGAIN"
+    waited=$(($(now_ms) - start))
+    echo "Enter to the notice with a delay of $((DELAY_US / 1000)) ms: $waited ms"
+    # PAM randomises its delay by up to a quarter either way.
+    ((waited >= DELAY_US * 3 / 4 / 1000)) || fail "the notice came after $waited ms, before the delay"
+    wait_for "ENTER PASSWORD? *******"
+    send_text " 42"$'\r'
+    wait_for "PASSWORD CORRECT" 10
+    wait_for "status=0 tty=same" 20
 }
 
 module_error() {
@@ -158,5 +196,5 @@ one_case() {
 if (($# > 0)); then
     run_cases "$@"
 else
-    run_cases right wrong module_error unknown_account "memory notice" "memory granted"
+    run_cases right wrong delayed module_error unknown_account "memory notice" "memory granted"
 fi
