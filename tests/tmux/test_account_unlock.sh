@@ -48,7 +48,7 @@ printf '%s:%s:accessgate\n' "$ACCOUNT" "$RIGHT" >"$PASSDB"
 GOOD="$(services good "auth required $MATRIX [passdb=$PASSDB]")"
 # pam_matrix without a password file: the module cannot check anything.
 BROKEN="$(services broken "auth required $MATRIX")"
-# 1.5 s after a wrong password (PAM's own delay, which it randomises by a quarter).
+# 1.5 s after a wrong password, which PAM varies by up to half either way.
 DELAY_US=1500000
 SLOW="$(services slow "auth optional $FAILDELAY delay=$DELAY_US
 auth required $MATRIX [passdb=$PASSDB]")"
@@ -63,11 +63,12 @@ account_settings() {
     )
 }
 
-# A sanitized build's runtime must come first among the libraries, and pam_wrapper's
-# deep binding of the modules does not go with it.
+# A sanitizer's run-time does not go with pam_wrapper's deep binding of libpam. The
+# variable that turns it off is PAM_WRAPPER_DISABLE_DEEPBIND, which pam_wrapper 1.1.4
+# (Debian 12) reads under uid_wrapper's name.
 SANITIZED_PRELOAD=""
 [ -z "${ACCESSGATE_SANITIZED:-}" ] ||
-    SANITIZED_PRELOAD="ASAN_OPTIONS=verify_asan_link_order=0:\${ASAN_OPTIONS:-} PAM_WRAPPER_DISABLE_DEEPBIND=1"
+    SANITIZED_PRELOAD="PAM_WRAPPER_DISABLE_DEEPBIND=1 UID_WRAPPER_DISABLE_DEEPBIND=1"
 
 # start SESSION SERVICES [ACCOUNT]: the gate in its own session under pam_wrapper.
 start() {
@@ -135,8 +136,8 @@ delayed() {
     wait_for "INCORRECT TRY AGAIN"
     waited=$(($(now_ms) - start))
     echo "Enter to the notice with a delay of $((DELAY_US / 1000)) ms: $waited ms"
-    # PAM randomises its delay by up to a quarter either way.
-    ((waited >= DELAY_US * 3 / 4 / 1000)) || fail "the notice came after $waited ms, before the delay"
+    # At least the shortest delay PAM makes of it (pam_matrix alone answers in a few ms).
+    ((waited >= DELAY_US / 2 / 1000)) || fail "the notice came after $waited ms, before the delay"
     wait_for "ENTER PASSWORD? *******"
     send_text " 42"$'\r'
     wait_for "PASSWORD CORRECT" 10
