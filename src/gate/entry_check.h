@@ -16,8 +16,7 @@ inline constexpr Periods kVerdictPollPeriods = kFastTickPeriods;
 
 // Whether `entry` is the expected password. The check's exceptions reach the caller, on
 // the statement side, as if it had run there; `entry` is read, not copied, until the
-// verdict has come.
-// The polls' deadlines are on `host`'s clock, as the wait's own sleep is.
+// verdict has come. The polls' deadlines are on `host`'s clock, as the wait's sleep is.
 bool check_entry(const PasswordCheck& check, const Text& entry, Waiter& waiter, const Host& host);
 
 }  // namespace accessgate

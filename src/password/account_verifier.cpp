@@ -5,9 +5,8 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <array>
 #include <cstdlib>
-#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -118,8 +117,10 @@ bool AccountVerifier::matches(const Text& entry) const {
         PamTransaction pam;
         result = pam_start(service_.c_str(), account_.c_str(), &conv, &pam.handle);
         if (result == PAM_SUCCESS) {
-            if (const char* tty = ttyname(STDIN_FILENO)) {
-                pam_set_item(pam.handle, PAM_TTY, tty);
+            // The terminal, for the modules' records of failed attempts.
+            std::array<char, 64> tty{};
+            if (ttyname_r(STDIN_FILENO, tty.data(), tty.size()) == 0) {
+                pam_set_item(pam.handle, PAM_TTY, tty.data());
             }
             // An account without a password is never unlocked by an empty entry.
             result = pam_authenticate(pam.handle, PAM_DISALLOW_NULL_AUTHTOK);
