@@ -33,9 +33,9 @@ set -g bell-action any
 set-hook -g alert-bell "run-shell \"echo bell >> '$TMUX_WORK/bells-#{session_name}'\""
 CONF
 
-# services NAME MODULE_LINES: a folder of PAM service files for pam_wrapper (an argument
-# in brackets may hold blanks), the gate's
-# service and the fallback that PAM reads when a service has none.
+# services NAME MODULE_LINES: a folder of PAM service files for pam_wrapper, the gate's
+# service and the fallback that PAM reads when a service has none (an argument in
+# brackets may hold blanks).
 services() {
     local folder="$TMUX_WORK/pam-$1"
     mkdir -p "$folder"
