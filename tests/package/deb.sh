@@ -163,6 +163,18 @@ case $message in
     *) fail "the refusal of the example does not point to accessgate-setup password: $message" ;;
 esac
 
+# The installed PAM service is the one that unlock = "account" finds.
+account_settings=$(mktemp -d)
+printf 'unlock = "account"\nexit_key = "q"\n' >"$account_settings/settings.toml"
+chmod 600 "$account_settings/settings.toml"
+message=$(accessgate-setup check --config "$account_settings/settings.toml" 2>&1) ||
+    fail "accessgate-setup check refuses unlock = \"account\": $message"
+rm -rf "$account_settings"
+case $message in
+    *"PAM service:   /etc/pam.d/accessgate exists"*) ;;
+    *) fail "accessgate-setup check does not find the installed PAM service: $message" ;;
+esac
+
 # Removing: nothing of the package is left.
 env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q accessgate >/dev/null ||
     fail "apt-get purge accessgate"
