@@ -2,7 +2,8 @@
 # pages (version and date filled in from the project, gzipped with -9n as Debian wants
 # them) in share/man/man1 and man5, and the annotated example settings, the copyright
 # file and the changelog in share/doc/accessgate/. Nothing goes to /etc: a system-wide
-# settings file holds a password hash, which only the administrator can make.
+# settings file holds a password hash, which only the administrator can make. The one
+# file of /etc is the PAM service of unlock = "account", which PAM reads only there.
 include(GNUInstallDirs)
 
 install(TARGETS accessgate accessgate-setup accessgate-sim
@@ -15,6 +16,10 @@ install(FILES ${CMAKE_SOURCE_DIR}/examples/accessgate.toml.example
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The copyright file and the changelog, as Debian wants them in every package's docs.
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The PAM service "accessgate": /etc/pam.d whatever the prefix, as PAM looks nowhere else.
+set(ACCESSGATE_PAM_DIR /etc/pam.d CACHE PATH "Where the PAM service file accessgate is installed")
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/pam/accessgate DESTINATION ${ACCESSGATE_PAM_DIR})
 
 # The pages' date: SOURCE_DATE_EPOCH when it is set (reproducible builds), else today.
 string(TIMESTAMP ACCESSGATE_MAN_DATE "%Y-%m-%d" UTC)

@@ -25,6 +25,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window host draws its glyphs from the console font of this package.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS console-data)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# /etc/pam.d/accessgate is a configuration file: an administrator's changes to it stay.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/conffiles)
 # The long description, in lines of the control file's width; CPack puts the summary
 # before it and indents it as the control file wants.
 set(CPACK_PACKAGE_DESCRIPTION

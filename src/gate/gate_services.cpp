@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "date_time/date_time_text.h"
+#include "gate/entry_check.h"
 #include "gate/machine.h"
 #include "input/key_source.h"
 #include "input/line_input.h"
@@ -106,7 +107,7 @@ std::strong_ordering GateServices::compare_text(const Text& a, const Text& b, He
 
 bool GateServices::matches_expected_password(const Text& entry, Here here) {
     enter(here);
-    return m_.settings.expected_password->matches(entry);
+    return check_entry(*m_.settings.expected_password, entry, m_.waiter, m_.host);
 }
 
 void GateServices::beep(Here here) {

@@ -13,6 +13,10 @@ class PasswordCheck {
     virtual ~PasswordCheck() = default;
     // True only when `entry` is the expected password.
     virtual bool matches(const Text& entry) const = 0;
+    // Whether the check waits on something outside the process (the system's
+    // authentication, with its delay after a wrong entry): the gate then runs it beside
+    // its statements and keeps the screen presented while it waits.
+    virtual bool waits_outside() const { return false; }
 };
 
 // The gate's two settings, as the running gate holds them.

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "cli/program_messages.h"
 #include "gate/machine.h"
@@ -13,11 +14,11 @@
 #include "os/core_dumps.h"
 #include "os/host_error.h"
 #include "os/signals.h"
-#include "password/password_verifier.h"
 #include "program/gate_command_line.h"
 #include "program/host_choice.h"
 #include "program/lock_screen_start.h"
 #include "program/program.h"
+#include "program/unlock_check.h"
 #include "settings/settings.h"
 #include "terminal/terminal_claim.h"
 #include "terminal/terminal_host.h"
@@ -170,6 +171,13 @@ int gate_main(std::span<const std::string> args) {
         return startup_failure(error.what());
     }
 
+    // The account to unlock with must exist before anything is drawn.
+    UnlockCheck unlock = make_unlock_check(settings);
+    if (!unlock.check) {
+        claim.reset();
+        return startup_failure(unlock.problem);
+    }
+
     HostChoice choice = choose_host(asked, settings, attached);
     const bool lock_all = line.all_consoles || settings.console.lock_all;
     if (lock_all && choice.kind != HostKind::terminal) {
@@ -200,8 +208,7 @@ int gate_main(std::span<const std::string> args) {
         return startup_failure(host_failure(choice, error.what()));
     }
 
-    Machine machine(*host, GateSettings{std::make_unique<PasswordVerifier>(settings.password_hash),
-                                        settings.exit_key});
+    Machine machine(*host, GateSettings{std::move(unlock.check), settings.exit_key});
     machine.switches = read_environment_switches(std::getenv);
     return run_program(machine);
 }

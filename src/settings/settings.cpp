@@ -22,6 +22,11 @@ constexpr std::int64_t kMaxVolume = 100;
 template <typename T, std::size_t N>
 using Choices = std::array<std::pair<std::string_view, T>, N>;
 
+constexpr Choices<UnlockSource, 2> kUnlockSources{{
+    {"password", UnlockSource::password},
+    {"account", UnlockSource::account},
+}};
+
 constexpr Choices<SoundSettings::Output, 5> kOutputs{{
     {"auto", SoundSettings::Output::automatic},
     {"speaker", SoundSettings::Output::speaker},
@@ -178,11 +183,14 @@ class Checker {
         return table;
     }
 
-    // A string key of `[table]` that must be one of `choices`; `value` stays when absent.
+    // A string key of `[table]` (of the file's top level when `table_name` is empty)
+    // that must be one of `choices`; `value` stays when absent.
     template <typename T, std::size_t N>
     void choice(const toml::table& table, std::string_view table_name, std::string_view key,
                 const Choices<T, N>& choices, T& value) const {
-        const std::string label = "[" + std::string(table_name) + "] " + std::string(key);
+        const std::string label = table_name.empty()
+                                      ? "'" + std::string(key) + "'"
+                                      : "[" + std::string(table_name) + "] " + std::string(key);
         const auto* text = typed<std::string>(table, key, label, "a string");
         if (text == nullptr) {
             return;
@@ -251,10 +259,64 @@ ConsoleSettings read_console(const Checker& check, const toml::table& root) {
     return console;
 }
 
+// The account's name as the system's account tools allow it: no blank, no colon (the
+// password file's separator), no control character, and not empty.
+std::string account_name_problem(std::string_view name) {
+    if (name.empty()) {
+        return "'account' must name an account, not be empty";
+    }
+    for (const char c : name) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code <= ' ' || code == 0x7f || c == ':') {
+            return "'account' must be an account's name, without blanks, colons or control "
+                   "characters";
+        }
+    }
+    return {};
+}
+
+void check_password_hash(const Checker& check, const std::string& hash) {
+    if (const std::string problem = password_hash_problem(hash); !problem.empty()) {
+        check.fail(problem + "; set the password again with \"accessgate-setup password\"");
+    }
+}
+
+// The expected password's source, and what it needs: the hash for `password`, the
+// account's name (when given) for `account`.
+void read_unlock(const Checker& check, const toml::table& root, Settings& settings) {
+    check.choice(root, "", "unlock", kUnlockSources, settings.unlock);
+    const auto* account = check.typed<std::string>(root, "account", "'account'", "a string");
+    if (settings.unlock == UnlockSource::password) {
+        if (account != nullptr) {
+            check.fail("'account' is used only with unlock = \"account\"");
+        }
+        settings.password_hash =
+            check.required_string(root, "password", "accessgate-setup password");
+        check_password_hash(check, settings.password_hash);
+        return;
+    }
+    if (account != nullptr) {
+        if (const std::string problem = account_name_problem(account->get()); !problem.empty()) {
+            check.fail(problem);
+        }
+        settings.account = account->get();
+    }
+    // A hash may stay in the file for a return to unlock = "password"; it is checked all
+    // the same, so that the return does not find it broken.
+    if (const auto* hash = check.typed<std::string>(root, "password", "'password'", "a string")) {
+        settings.password_hash = hash->get();
+        check_password_hash(check, settings.password_hash);
+    }
+}
+
 }  // namespace
 
 std::string settings_message(const std::filesystem::path& path, std::string_view problem) {
     return one_line("settings file " + path.string() + ": " + std::string(problem));
+}
+
+std::string_view unlock_source_name(UnlockSource source) {
+    return name_of(kUnlockSources, source);
 }
 
 std::string_view sound_output_name(SoundSettings::Output output) {
@@ -279,15 +341,12 @@ Settings parse_settings(std::string_view toml_text, const std::filesystem::path&
         check.fail("not valid TOML at line " + std::to_string(at.line) + ", column " +
                    std::to_string(at.column) + ": " + one_line(std::string(e.description())));
     }
-    check.refuse_unknown_keys(root, {"password", "exit_key", "sound", "display", "console"}, "");
+    check.refuse_unknown_keys(
+        root, {"password", "exit_key", "unlock", "account", "sound", "display", "console"}, "");
 
     Settings settings;
     settings.path = origin;
-    settings.password_hash = check.required_string(root, "password", "accessgate-setup password");
-    if (const std::string problem = password_hash_problem(settings.password_hash);
-        !problem.empty()) {
-        check.fail(problem + "; set the password again with \"accessgate-setup password\"");
-    }
+    read_unlock(check, root, settings);
     const ExitKeyReading key =
         read_exit_key(check.required_string(root, "exit_key", "accessgate-setup exit-key KEY"));
     if (!key.problem.empty()) {

@@ -4,6 +4,10 @@
 //
 //     password = "$y$..."   # crypt(3) hash of the 7-character password
 //     exit_key = "q"        # the one key that ends the fake crash screen
+//     unlock = "password"   # optional: "password" (the hash above) | "account": the
+//                           # account's own password, checked through PAM
+//     account = "NAME"      # optional, with unlock = "account": the account to check;
+//                           # the user the gate runs as when absent
 //
 //     [sound]               # optional, with these defaults
 //     output = "auto"       # "auto" | "speaker" | "audio" | "bell" | "off"
@@ -57,10 +61,17 @@ struct ConsoleSettings {
     bool lock_all = false;
 };
 
+// Where the expected password comes from: the hash in the file (`password`), or the
+// account's own password, which PAM checks (`account`).
+enum class UnlockSource { password, account };
+
 struct Settings {
     std::filesystem::path path;  // where they came from (for messages)
-    std::string password_hash;   // crypt(3) hash, crypt_checksalt OK
-    std::uint8_t exit_key = 0;   // code page 437 code 1..255
+    UnlockSource unlock = UnlockSource::password;
+    std::string password_hash;  // crypt(3) hash, crypt_checksalt OK; may be empty for account
+    std::string account;        // unlock = "account": the account named, or empty for the
+                                // user the gate runs as
+    std::uint8_t exit_key = 0;  // code page 437 code 1..255
     SoundSettings sound;
     DisplaySettings display;
     ConsoleSettings console;
@@ -99,6 +110,8 @@ Settings parse_settings(std::string_view toml, const std::filesystem::path& orig
 // "settings file PATH: PROBLEM", the form of every SettingsError.
 std::string settings_message(const std::filesystem::path& path, std::string_view problem);
 
+// The names of the unlock sources in the file.
+std::string_view unlock_source_name(UnlockSource source);
 // The names of the sound outputs in the file.
 std::string_view sound_output_name(SoundSettings::Output output);
 // The names of the colour choices in the file.

@@ -6,6 +6,7 @@
 #include "cli/options.h"
 #include "cli/program_messages.h"
 #include "console/cp437.h"
+#include "password/account_verifier.h"
 #include "password/hash_password.h"
 #include "password/hash_problem.h"
 #include "password/password_rules.h"
@@ -251,9 +252,17 @@ class Setup {
         try {
             // Read as the gate reads it; the file-mode rules come with the verdict below.
             const Settings settings = parse_settings(read_settings_file(path)->text, path);
-            context_.out << "Password:      set, hashed with "
-                         << hash_method_name(settings.password_hash) << "\n"
-                         << "Exit key:      " << describe_exit_key(settings.exit_key) << "\n"
+            if (settings.unlock == UnlockSource::account) {
+                context_.out << "Unlock:        account"
+                             << (settings.account.empty() ? " (the user the gate runs as)"
+                                                          : " " + settings.account)
+                             << "\n";
+            }
+            if (!settings.password_hash.empty()) {
+                context_.out << "Password:      set, hashed with "
+                             << hash_method_name(settings.password_hash) << "\n";
+            }
+            context_.out << "Exit key:      " << describe_exit_key(settings.exit_key) << "\n"
                          << "Sound output:  " << sound_output_name(settings.sound.output) << "\n"
                          << "Sound volume:  " << settings.sound.volume << "\n"
                          << "Colours:       " << display_colours_name(settings.display.colours)
@@ -267,14 +276,46 @@ class Setup {
     }
 
     int check(const std::filesystem::path& path) {
+        Settings settings;
         try {
-            load_settings(path);
+            settings = load_settings(path);
         } catch (const SettingsError& e) {
             context_.err << kProgram << ": " << e.what() << "\n";
             return setup_status::kFailed;
         }
+        if (!report_unlock(settings)) {
+            return setup_status::kFailed;
+        }
         context_.out << path.string() << ": the gate would start with these settings.\n";
         return setup_status::kOk;
+    }
+
+    // Which password unlocks the gate and whether it can be checked; false when the gate
+    // would refuse to start (an account that does not exist).
+    bool report_unlock(const Settings& settings) {
+        if (settings.unlock == UnlockSource::password) {
+            context_.out << "Unlock:        the gate's own password (\"password\", hashed with "
+                         << hash_method_name(settings.password_hash) << ")\n";
+            return true;
+        }
+        const UnlockAccount account = find_unlock_account(settings.account);
+        if (!account.problem.empty()) {
+            context_.err << kProgram << ": " << settings_message(settings.path, account.problem)
+                         << "\n";
+            return false;
+        }
+        context_.out << "Unlock:        the password of account " << account.name
+                     << (settings.account.empty() ? " (the user the gate runs as)" : "")
+                     << ", checked by PAM service " << kPamService << "\n";
+        std::error_code error;
+        if (std::filesystem::exists(kPamServiceFile, error)) {
+            context_.out << "PAM service:   " << kPamServiceFile << " exists\n";
+        } else {
+            context_.out << "PAM service:   " << kPamServiceFile
+                         << " is missing: PAM checks with its fallback service \"other\", "
+                            "which may refuse every password; reinstall the package\n";
+        }
+        return true;
     }
 
     // Without a file of the user's own and without the system-wide one, the gate looks
@@ -306,7 +347,13 @@ class Setup {
     // Whether the gate would start with the file as it now is, and why not.
     void report_gate_verdict(const std::filesystem::path& path) {
         try {
-            load_settings(path);
+            const Settings settings = load_settings(path);
+            if (settings.unlock == UnlockSource::account) {
+                if (const UnlockAccount account = find_unlock_account(settings.account);
+                    !account.problem.empty()) {
+                    throw SettingsError(settings_message(path, account.problem));
+                }
+            }
             context_.out << "The gate would start with these settings.\n";
         } catch (const SettingsError& e) {
             context_.err << kProgram << ": the gate would not start yet: " << e.what() << "\n";

@@ -100,8 +100,10 @@ done | sort -u); do
 done
 echo "Depends: $depends"
 
-# The contents: exactly these files, under /usr only.
-expected_files="./usr/bin/accessgate
+# The contents: exactly these files, under /usr but for the PAM service file, which is
+# the package's one configuration file.
+expected_files="./etc/pam.d/accessgate
+./usr/bin/accessgate
 ./usr/bin/accessgate-setup
 ./usr/bin/accessgate-sim
 ./usr/lib/systemd/system/accessgate@.service
@@ -128,7 +130,7 @@ if grep -rqs '^path-exclude.*/usr/share/\(man\|doc\)' /etc/dpkg/dpkg.cfg.d/; the
 fi
 cleanup() {
     if dpkg-query -W accessgate >/dev/null 2>&1; then
-        env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q accessgate >/dev/null 2>&1 || true
+        env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q accessgate >/dev/null 2>&1 || true
     fi
 }
 trap cleanup EXIT
@@ -161,16 +163,29 @@ case $message in
     *) fail "the refusal of the example does not point to accessgate-setup password: $message" ;;
 esac
 
+# The installed PAM service is the one that unlock = "account" finds.
+account_settings=$(mktemp -d)
+printf 'unlock = "account"\nexit_key = "q"\n' >"$account_settings/settings.toml"
+chmod 600 "$account_settings/settings.toml"
+message=$(accessgate-setup check --config "$account_settings/settings.toml" 2>&1) ||
+    fail "accessgate-setup check refuses unlock = \"account\": $message"
+rm -rf "$account_settings"
+case $message in
+    *"PAM service:   /etc/pam.d/accessgate exists"*) ;;
+    *) fail "accessgate-setup check does not find the installed PAM service: $message" ;;
+esac
+
 # Removing: nothing of the package is left.
-env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q accessgate >/dev/null ||
-    fail "apt-get remove accessgate"
+env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q accessgate >/dev/null ||
+    fail "apt-get purge accessgate"
 if dpkg -L accessgate >/dev/null 2>&1; then
     fail "dpkg -L accessgate still lists files after the removal"
 fi
 for path in $installed; do
     case $path in
-        /usr/bin/* | /usr/libexec/accessgate* | /usr/share/man/man?/accessgate* | \
-            /usr/share/doc/accessgate* | /usr/share/lintian/overrides/accessgate)
+        /etc/pam.d/accessgate | /usr/bin/* | /usr/libexec/accessgate* | \
+            /usr/share/man/man?/accessgate* | /usr/share/doc/accessgate* | \
+            /usr/share/lintian/overrides/accessgate)
             [ ! -e "$path" ] || fail "$path is left after the removal" ;;
     esac
 done

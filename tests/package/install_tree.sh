@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs a built tree into a scratch DESTDIR with the prefix /usr and checks what lands
-# where: exactly the programs, the gzipped man pages, the systemd unit, the example, the
+# where: exactly the programs, the gzipped man pages, the systemd unit, the PAM service
+# file, the example, the
 # copyright file and the changelog, with their modes; man pages and the changelog compressed with gzip -9n
 # and equal to the files they were made from; the example
 # refused by accessgate-setup check with a pointer to accessgate-setup password.
@@ -20,7 +21,8 @@ fail() {
     failed=1
 }
 
-expected="/usr/bin/accessgate 755
+expected="/etc/pam.d/accessgate 644
+/usr/bin/accessgate 755
 /usr/bin/accessgate-setup 755
 /usr/bin/accessgate-sim 755
 /usr/lib/systemd/system/accessgate@.service 644

@@ -4,7 +4,10 @@ laid out at any stride: STRETCH consecutive characters of TEXT at addresses a, a
 a+2s, ... for every stride s from 1 to MAX_STRIDE, so that a key queue's records (one
 character each, some bytes apart) are found as well as a copied string.
 
-    memory_scan.py PID TEXT [STRETCH [MAX_STRIDE]]
+    memory_scan.py [--except KNOWN] PID TEXT [STRETCH [MAX_STRIDE]]
+
+With --except, every run of KNOWN in memory is left out of the scan: a copy of TEXT
+that the test's own harness keeps there (a password file that a test module read).
 
 Exits 0 and prints each find (mapping, address, stride) when the text is there, 1 when
 it is not, 2 when the memory can't be read. Needs the right to read /proc/PID/mem.
@@ -31,10 +34,15 @@ def patterns(text, stretch, max_stride):
 
 
 def main():
-    pid = int(sys.argv[1])
-    text = sys.argv[2].encode()
-    stretch = int(sys.argv[3]) if len(sys.argv) > 3 else min(5, len(text))
-    max_stride = int(sys.argv[4]) if len(sys.argv) > 4 else 256
+    args = sys.argv[1:]
+    known = None
+    if len(args) > 1 and args[0] == "--except":
+        known = args[1].encode()
+        args = args[2:]
+    pid = int(args[0])
+    text = args[1].encode()
+    stretch = int(args[2]) if len(args) > 2 else min(5, len(text))
+    max_stride = int(args[3]) if len(args) > 3 else 256
     compiled = list(patterns(text, stretch, max_stride))
     found = 0
     try:
@@ -49,6 +57,8 @@ def main():
             data = mem.read(end - start)
         except OSError:
             continue
+        if known:
+            data = data.replace(known, bytes(len(known)))
         for stride, part, pattern in compiled:
             for match in pattern.finditer(data):
                 print(f"{part.decode(errors='replace')!r} at stride {stride}: "

@@ -1,7 +1,10 @@
 // accessgate-setup's commands, driven directly with a scripted password source.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <toml++/toml.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <deque>
 #include <map>
@@ -323,6 +326,42 @@ TEST_F(SetupTool, CheckStatus) {
     EXPECT_EQ(run({"check", "--config=" + other.string()}).status, 0);
 }
 
+// check says which password unlocks the gate; for an account's, which account and
+// whether PAM has the gate's service file, and it fails for an account that is not there.
+TEST_F(SetupTool, CheckSaysWhichPasswordUnlocks) {
+    std::filesystem::create_directories(file_.parent_path());
+    const std::string me = getpwuid(getuid())->pw_name;
+    const struct {
+        std::string keys;
+        int status;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"password = \"" + cheap_letmein_hash() + "\"\n",
+         0,
+         {"Unlock:        the gate's own password (\"password\", hashed with yescrypt)\n"}},
+        {"unlock = \"account\"\n",
+         0,
+         {"Unlock:        the password of account " + me +
+              " (the user the gate runs as), checked by PAM service accessgate\n",
+          "PAM service:   /etc/pam.d/accessgate "}},
+        {"unlock = \"account\"\naccount = \"" + me + "\"\n",
+         0,
+         {"Unlock:        the password of account " + me + ", checked by PAM service"}},
+        {"unlock = \"account\"\naccount = \"no-such-account-of-accessgate\"\n",
+         1,
+         {"unlock = \"account\": account no-such-account-of-accessgate is not in the system's "
+          "accounts\n"}},
+    };
+    for (const auto& c : cases) {
+        folder_.write("conf/settings.toml", c.keys + "exit_key = \"q\"\n", 0600);
+        const Outcome o = run({"check"});
+        EXPECT_EQ(o.status, c.status) << c.keys << o.err;
+        for (const std::string& line : c.said) {
+            EXPECT_NE((o.out + o.err).find(line), std::string::npos) << c.keys << o.out << o.err;
+        }
+    }
+}
+
 // With no settings anywhere, show and check name the file that password and exit-key
 // write, not the system-wide file the gate would have looked for.
 TEST_F(SetupTool, NoSettingsAnywhereNamesTheFileToCreate) {
@@ -345,7 +384,10 @@ TEST_F(SetupTool, NoSettingsAnywhereNamesTheFileToCreate) {
     ASSERT_EQ(run({"exit-key", "q"}).status, 0);
     const Outcome checked = run({"check"});
     EXPECT_EQ(checked.status, 0) << checked.err;
-    EXPECT_EQ(checked.out, own.string() + ": the gate would start with these settings.\n");
+    EXPECT_EQ(checked.out,
+              "Unlock:        the gate's own password (\"password\", hashed with "
+              "yescrypt)\n" +
+                  own.string() + ": the gate would start with these settings.\n");
     // A missing file named on purpose gets the plain message.
     const Outcome named = run({"--config", kSystemSettingsFile, "check"});
     EXPECT_NE(named.err.find("it does not exist"), std::string::npos) << named.err;
