@@ -1,9 +1,10 @@
 #pragma once
 // The seam between the machine and the world outside it. Everything the system
 // needs of the PC (time, the clock interrupt, the keyboard, the display, the
-// speaker, the date) goes through this interface. Two realisations: the terminal
-// host (a real terminal, audio device, monotonic clock and timer thread) and the
-// simulated host (virtual time, scripted keys, a tone log).
+// speaker, the date) goes through this interface. The real hosts (the terminal, which
+// is also the Linux console's, and the window, which also draws the X screen lock's
+// picture) share what every real host needs through the host kit; the simulated host
+// has virtual time, scripted keys and a tone log.
 #include <cstdint>
 #include <optional>
 

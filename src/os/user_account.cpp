@@ -12,6 +12,10 @@ namespace {
 constexpr std::size_t kEntryBufferBytes = 16384;
 }  // namespace
 
+uid_t real_user() {
+    return ::getuid();
+}
+
 uid_t effective_user() {
     return ::geteuid();
 }
@@ -25,6 +29,19 @@ std::optional<std::filesystem::path> home_folder_of_user() {
         return std::filesystem::path(found->pw_dir);
     }
     return std::nullopt;
+}
+
+AccountFound find_account(const std::string& named) {
+    std::vector<char> buffer(kEntryBufferBytes);
+    passwd entry{};
+    passwd* found = nullptr;
+    const int error =
+        named.empty() ? ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found)
+                      : ::getpwnam_r(named.c_str(), &entry, buffer.data(), buffer.size(), &found);
+    if (found != nullptr && found->pw_name != nullptr) {
+        return {std::string(found->pw_name), 0};
+    }
+    return {std::nullopt, error};
 }
 
 }  // namespace accessgate

@@ -1,18 +1,16 @@
 #include "password/account_verifier.h"
 
-#include <pwd.h>
 #include <security/pam_appl.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "machine/stack_wipe.h"
 #include "os/host_error.h"
+#include "os/user_account.h"
 #include "password/crypt_work.h"
 #include "password/secret_bytes.h"
 
@@ -139,19 +137,14 @@ bool AccountVerifier::matches(const Text& entry) const {
 }
 
 UnlockAccount find_unlock_account(const std::string& named) {
-    std::vector<char> room(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    const int error = named.empty()
-                          ? getpwuid_r(getuid(), &entry, room.data(), room.size(), &found)
-                          : getpwnam_r(named.c_str(), &entry, room.data(), room.size(), &found);
-    if (found != nullptr) {
-        return {found->pw_name, {}};
+    const AccountFound found = find_account(named);
+    if (found.name) {
+        return {*found.name, {}};
     }
     const std::string which =
-        named.empty() ? "the user the gate runs as (uid " + std::to_string(getuid()) + ")"
+        named.empty() ? "the user the gate runs as (uid " + std::to_string(real_user()) + ")"
                       : "account " + named;
-    const std::string why = error != 0 ? std::string(": ") + strerror(error) : "";
+    const std::string why = found.error != 0 ? std::string(": ") + strerror(found.error) : "";
     return {{}, "unlock = \"account\": " + which + " is not in the system's accounts" + why};
 }
 
