@@ -53,7 +53,9 @@ bool TerminfoEntry::flag(const char* capname) const {
 
 std::string terminfo_expand(std::string_view cap, int p1, int p2) {
     const std::string text(cap);
-    const char* result = tiparm(text.c_str(), p1, p2);
+    // tiparm reads as many arguments as its scan of the string counts, up to nine;
+    // all nine are passed, so that it never reads one that was not.
+    const char* result = tiparm(text.c_str(), p1, p2, 0, 0, 0, 0, 0, 0, 0);
     return result == nullptr ? std::string() : std::string(result);
 }
 
