@@ -12,6 +12,18 @@
 #include "terminal/cap_parameters.h"
 #include "terminal/terminal_caps.h"
 
+// ncurses keeps what it learnt of every string tiparm expanded, for good; millions of
+// distinct strings would fill the memory. Its own release of that store, which the
+// library exports but declares only in its private headers (with no terminal set up,
+// the store is the process's own).
+struct term;
+extern "C" void _nc_free_tparm(term* terminal);
+
+namespace {
+constexpr int kRunsBetweenReleases = 4096;
+int runs_since_release = 0;
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     accessgate::fuzz::ByteReader in(data, size);
     const int count = 1 + (in.byte() & 1);
@@ -20,6 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view cap = in.bytes(in.left());
     if (accessgate::takes_numbers_only(cap, count)) {
         accessgate::expand_cap(cap, p1, count == 2 ? p2 : 0);
+    }
+    if (++runs_since_release == kRunsBetweenReleases) {
+        _nc_free_tparm(nullptr);
+        runs_since_release = 0;
     }
     return 0;
 }
