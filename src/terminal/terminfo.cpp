@@ -11,9 +11,15 @@ struct TerminfoEntry::Handle {
 
 std::unique_ptr<TerminfoEntry> TerminfoEntry::load(const std::string& term) {
     int status = 0;
+    TERMINAL* const before = cur_term;
     // With a status pointer setupterm reports failure instead of printing and exiting;
     // fd -1 keeps it from asking any terminal for its size.
     if (setupterm(term.c_str(), -1, &status) != OK || status != 1) {
+        // A hardcopy entry fails once it is loaded, and is left as the current one.
+        if (TERMINAL* const loaded = cur_term; loaded != nullptr && loaded != before) {
+            set_curterm(before);
+            del_curterm(loaded);
+        }
         return nullptr;
     }
     auto handle = std::make_unique<Handle>();
