@@ -5,7 +5,9 @@
 // signals and echo typed keys in the clear. This program links the C library alone,
 // statically, so within a fraction of a millisecond of the exec the keyboard's signals
 // are ignored (an ignored signal stays ignored across the exec, until the gate has
-// them in hand), no core file can be written, and the terminal is raw. The settings it
+// them in hand), every other signal that would end the process is blocked (a blocked
+// signal stays blocked across the exec, and waits until the gate can restore the
+// terminal), no core file can be written, and the terminal is raw. The settings it
 // found go to the gate in one environment variable, so that the gate gives the
 // terminal back as the user had it. The options and every message but one are the
 // gate's.
@@ -21,6 +23,7 @@
 #include <optional>
 
 #include "os/core_dumps.h"
+#include "os/ending_signals.h"
 #include "terminal/terminal_found.h"
 
 namespace {
@@ -88,12 +91,17 @@ int exec_gate(char** argv) {
 
 int main(int /*argc*/, char** argv) {
     ignore_keyboard_signals();
+    accessgate::block_ending_signals();
     accessgate::forbid_core_dumps();
     const std::optional<accessgate::TerminalFound> found = take_terminal();
     const int error = exec_gate(argv);
     if (found) {
         tcsetattr(STDIN_FILENO, TCSANOW, &found->settings);
     }
+    // The terminal is back: a signal held meanwhile may act now.
+    sigset_t none;
+    sigemptyset(&none);
+    accessgate::unblock_ending_signals(none);
     fprintf(stderr, "accessgate: cannot start the gate: %s\n", strerror(error));
     return kStartupFailure;
 }

@@ -28,8 +28,20 @@ class LineEditor {
     LineEditor(TextScreen& screen, InputLine& line, bool masked)
         : screen_(screen), line_(line), masked_(masked) {}
 
+    enum class Step { typed, erased, entered };
+
+    // Handles one key: whether it erased a character, or ended the editing (Enter).
+    Step handle(KeyPress key) {
+        const std::size_t length_before = line_.length;
+        if (!edit(key)) {
+            return Step::entered;
+        }
+        return line_.length < length_before ? Step::erased : Step::typed;
+    }
+
+  private:
     // Handles one key; false once Enter ends the editing.
-    bool handle(KeyPress key) {
+    bool edit(KeyPress key) {
         if (key.character == kBackspace) {
             erase_last();
         } else if (key.character == kEscape) {
@@ -46,7 +58,6 @@ class LineEditor {
         return true;
     }
 
-  private:
     void append(std::uint8_t c) {
         if (line_.length == InputLine::kCapacity) {
             return;  // a full line ignores further characters silently
@@ -59,7 +70,8 @@ class LineEditor {
         if (line_.length == 0) {
             return;
         }
-        --line_.length;
+        // The character may be a password's: it goes as it is erased, not at the Enter.
+        explicit_bzero(&line_.characters[--line_.length], 1);
         screen_.carry_out_wrap();
         step_back();
         screen_.put_text(Text(" "));
@@ -103,7 +115,15 @@ Text read_field(TextScreen& screen, KeySource& keys, const std::optional<Text>& 
         screen.set_cursor_visible(true);
     }
     LineEditor editor(screen, line, options.masked_echo);
-    while (editor.handle(keys.next_key())) {
+    for (;;) {
+        const LineEditor::Step step = editor.handle(keys.next_key());
+        if (step == LineEditor::Step::entered) {
+            break;
+        }
+        if (step == LineEditor::Step::erased) {
+            // The key reads that brought the erased characters left them in frames below.
+            wipe_stack_below();
+        }
     }
     line.read_position = 0;
     screen.set_cursor_visible(cursor_was_visible);

@@ -10,21 +10,13 @@
 #include <cstring>
 #include <string>
 
+#include "os/ending_signals.h"
 #include "os/host_error.h"
 #include "os/interrupted.h"
 
 namespace accessgate {
 
 namespace {
-
-// The signals whose default action leaves the process running or stops it.
-constexpr int kSignalsThatDoNotEnd[] = {SIGCHLD, SIGCONT, SIGURG,  SIGWINCH,
-                                        SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU};
-
-bool ends_by_default(int signo) {
-    return std::find(std::begin(kSignalsThatDoNotEnd), std::end(kSignalsThatDoNotEnd), signo) ==
-           std::end(kSignalsThatDoNotEnd);
-}
 
 // The kernel's own record of a signal's action, as rt_sigaction(2) takes it on Linux's
 // common layout (x86-64, arm64 and most others).

@@ -12,6 +12,7 @@
 #include "gate/machine.h"
 #include "machine/environment_switches.h"
 #include "os/core_dumps.h"
+#include "os/ending_signals.h"
 #include "os/host_error.h"
 #include "os/signals.h"
 #include "program/gate_command_line.h"
@@ -121,6 +122,9 @@ int gate_main(std::span<const std::string> args) {
     // Started by the accessgate command, the terminal is raw already: it goes back as
     // the user had it on every way out, the options' answers included.
     std::optional<TerminalClaim> claim = TerminalClaim::adopt();
+    // The command held the ending signals off until now: from here the fatal ones
+    // restore the terminal, and the host's wait for its signalfd.
+    unblock_ending_signals(host_signal_set());
 
     // The options first: none of them may start the gate or touch the terminal.
     const GateCommandLine line = parse_gate_command_line(args);

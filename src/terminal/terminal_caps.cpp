@@ -44,12 +44,13 @@ TerminalCaps load_terminal_caps(const std::string& term) {
     }
     const auto plain = [&](const char* name) { return strip_padding(entry->string(name)); };
     // Parameterised strings keep their padding until expanded. Each is checked to take
-    // the numbers it will be given and nothing else.
+    // the numbers it will be given and nothing else; one the check cannot prove so is
+    // refused.
     const auto param = [&](const char* name, int count) {
         std::string cap = entry->string(name);
         if (!takes_numbers_only(cap, count)) {
             throw TerminalCapsError("terminal type '" + term + "': its '" + name +
-                                    "' capability takes parameters other than " +
+                                    "' capability may take parameters other than " +
                                     (count == 1 ? "one number" : "two numbers"));
         }
         return cap;

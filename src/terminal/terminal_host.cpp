@@ -302,7 +302,7 @@ void TerminalHost::sleep(Periods deadline, WakeOn wake) {
     nfds_t count = 0;
     fds[count++] = {signals_.fd(), POLLIN, 0};
     const nfds_t key_slot = count++;
-    const bool watch_keys = wake.key && !next_key;
+    const bool watch_keys = wake.key && !next_key && keyboard_.reading();
     fds[key_slot] = {keyboard_.fd(), static_cast<short>(watch_keys ? POLLIN : 0), 0};
     const nfds_t tick_slot = wake.tick ? count++ : 0;
     if (wake.tick) {
@@ -313,6 +313,10 @@ void TerminalHost::sleep(Periods deadline, WakeOn wake) {
         if (const auto sequence_due = keyboard_.sequence_deadline()) {
             // An unfinished escape sequence becomes a key when its time is up.
             deadline = std::min(deadline, *sequence_due);
+        }
+        if (const auto resumes = keyboard_.reading_resumes_at(); resumes && !next_key) {
+            // Bytes that made no key spent the read allowance: the rest are read then.
+            deadline = std::min(deadline, *resumes);
         }
     }
     if (poll_until(fds, count, deadline).ready <= 0) {
@@ -385,8 +389,9 @@ void TerminalHost::sleep_late(Periods /*deadline*/, Periods latest) {
     if (keyboard_.ended()) {
         end_program(kTerminalLostStatus);  // a terminal gone is noticed at once
     }
-    // A full type-ahead leaves the keys in the terminal: only a hang-up is watched.
-    const bool watch_keys = !keyboard_.full();
+    // A full type-ahead, or a spent read allowance, leaves the keys in the terminal:
+    // only a hang-up is watched.
+    const bool watch_keys = keyboard_.reading();
     pollfd fds[2 + kOwnPollSlots] = {
         {signals_.fd(), POLLIN, 0},
         {keyboard_.fd(), static_cast<short>(watch_keys ? POLLIN : 0), 0}};

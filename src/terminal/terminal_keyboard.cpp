@@ -18,6 +18,10 @@ constexpr std::int64_t kMsPerSecond = 1000;
 // More than any pause the decoder waits out.
 constexpr std::int64_t kLongestPauseToldMs = 1'000'000;
 
+// A byte's share of a key's time, and the allowance of a burst.
+constexpr Periods kByteSpacing = kKeySpacing / kReadBytesPerKey;
+constexpr Periods kReadBurst = kReadBurstBytes * kByteSpacing;
+
 // Whole milliseconds in `periods`, rounded down.
 std::int64_t whole_ms(Periods periods) {
     return periods * kMsPerSecond / kInputClockHz;
@@ -54,15 +58,22 @@ std::optional<KeyPress> TerminalKeyboard::take(Periods at) {
             return std::nullopt;
         }
         tell_decoder_the_time();
-        if (keys_.empty() && read_byte(empty_at_) == Read::empty) {
+        if (keys_.empty() && (!reading() || read_byte(empty_at_) == Read::empty)) {
             return std::nullopt;
         }
     }
 }
 
 void TerminalKeyboard::read_all(Periods arrived) {
-    while (!ended_ && !keys_.full() && read_byte(arrived) == Read::byte) {
+    while (!ended_ && reading() && read_byte(arrived) == Read::byte) {
     }
+}
+
+std::optional<Periods> TerminalKeyboard::reading_resumes_at() const {
+    if (clock_.now() >= resumes_at_) {
+        return std::nullopt;
+    }
+    return resumes_at_;
 }
 
 void TerminalKeyboard::end() {
@@ -101,6 +112,7 @@ TerminalKeyboard::Read TerminalKeyboard::read_byte(Periods arrived) {
                 --typed_before_take_;
                 byte = as_typed(byte, found_);
             }
+            spend_allowance();
             decoder_.feed(byte);
             last_byte_at_ = clock_.now();
             pause_told_ms_ = 0;
@@ -134,6 +146,16 @@ void TerminalKeyboard::collect_keys(Periods arrived) {
             return;
         }
         keys_.push(*key, arrived);
+    }
+}
+
+void TerminalKeyboard::spend_allowance() {
+    const Periods now = clock_.now();
+    allowance_spent_to_ = std::max(allowance_spent_to_, now) + kByteSpacing;
+    if (allowance_spent_to_ - now >= kReadBurst) {
+        // Spent: reading waits until a key's worth of bytes is allowed again, so that a
+        // flood wakes the program once in a key's time, not once in a byte's.
+        resumes_at_ = allowance_spent_to_ - kReadBurst + kKeySpacing;
     }
 }
 

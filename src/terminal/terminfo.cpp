@@ -11,9 +11,15 @@ struct TerminfoEntry::Handle {
 
 std::unique_ptr<TerminfoEntry> TerminfoEntry::load(const std::string& term) {
     int status = 0;
+    TERMINAL* const before = cur_term;
     // With a status pointer setupterm reports failure instead of printing and exiting;
     // fd -1 keeps it from asking any terminal for its size.
     if (setupterm(term.c_str(), -1, &status) != OK || status != 1) {
+        // A hardcopy entry fails once it is loaded, and is left as the current one.
+        if (TERMINAL* const loaded = cur_term; loaded != nullptr && loaded != before) {
+            set_curterm(before);
+            del_curterm(loaded);
+        }
         return nullptr;
     }
     auto handle = std::make_unique<Handle>();
@@ -53,7 +59,9 @@ bool TerminfoEntry::flag(const char* capname) const {
 
 std::string terminfo_expand(std::string_view cap, int p1, int p2) {
     const std::string text(cap);
-    const char* result = tiparm(text.c_str(), p1, p2);
+    // tiparm reads as many arguments as its scan of the string counts, up to nine;
+    // all nine are passed, so that it never reads one that was not.
+    const char* result = tiparm(text.c_str(), p1, p2, 0, 0, 0, 0, 0, 0, 0);
     return result == nullptr ? std::string() : std::string(result);
 }
 

@@ -30,7 +30,7 @@ class TerminfoEntry {
     std::unique_ptr<Handle> handle_;
 };
 
-// tiparm with two numeric parameters.
+// tiparm with two numeric parameters (the rest zero).
 std::string terminfo_expand(std::string_view cap, int p1, int p2);
 
 }  // namespace accessgate

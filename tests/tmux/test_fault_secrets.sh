@@ -4,7 +4,8 @@
 # once an entry is checked, no copy of it is left in the program's memory: the memory of
 # the stopped program (read as root through /proc/PID/mem) holds neither the wrong
 # entry after its notice nor the right one on the access-granted screen, as a string or
-# as records that each hold one of its characters some bytes apart (any stride).
+# as records that each hold one of its characters some bytes apart (any stride); nor,
+# at the prompt, an entry erased with Escape, Backspace, Ctrl-H or Left and typed over.
 source "$(dirname "$0")/lib.sh"
 use_accessgate
 require ps pgrep dd awk python3
@@ -28,6 +29,25 @@ memory_holds() {
     done <"/proc/$pid/maps" | grep -qaF "${patterns[@]}"
 }
 
+# erase_with KEY...: types an entry at the prompt and erases it with KEY..., sent once
+# for each character (Escape once for the whole entry), then types one character over
+# where it began, which leaves the rest where they were unless they were wiped; prints
+# the entry.
+erase_with() {
+    local entry=zqx7k2w i
+    send_text "$entry"
+    wait_for "ENTER PASSWORD? *******"
+    if [ "$1" = Escape ]; then
+        send_keys Escape
+    else
+        for ((i = 0; i < ${#entry}; i++)); do send_keys "$@"; done
+    fi
+    wait_gone "ENTER PASSWORD? *"
+    send_text "o"
+    wait_for "ENTER PASSWORD? *"
+    echo "$entry"
+}
+
 # to_state STATE: drives the program to STATE; prints the entry typed last.
 to_state() {
     wait_for "ENTER PASSWORD?"
@@ -35,6 +55,10 @@ to_state() {
         prompt) send_text "sec"; wait_for "ENTER PASSWORD? ***"; echo "" ;;
         notice) send_text $'wrong12\r'; wait_for "INCORRECT TRY AGAIN"; echo wrong12 ;;
         granted) send_text $'letmein\r'; wait_for "PASSWORD CORRECT"; echo letmein ;;
+        erased-escape) erase_with Escape ;;
+        erased-backspace) erase_with BSpace ;;
+        erased-ctrl-h) erase_with C-h ;;
+        erased-left) erase_with Left ;;
     esac
 }
 
@@ -59,7 +83,7 @@ memory() {
     # A sanitized build maps terabytes of shadow memory and holds freed blocks back.
     [ -z "${ACCESSGATE_SANITIZED:-}" ] || { echo "skip: a sanitized build's memory"; return; }
     tmux_start_session "memory-$state" "$(keep_pane "$(report_after "$ACCESSGATE_RUN")")"
-    entry="$(to_state "$state")"
+    entry="$(to_state "$state")" || fail "$state was not reached"
     pid="$(program_pid "$PROGRAM")" || fail "no program process"
     kill -STOP "$pid"
     wait_until [ "$(process_state "$pid")" = T ]
@@ -84,4 +108,5 @@ one_case() {
 }
 
 run_cases "crash prompt SEGV" "crash notice ABRT" "crash granted SEGV" "crash granted BUS" \
-    "memory notice" "memory granted"
+    "memory notice" "memory granted" "memory erased-escape" "memory erased-backspace" \
+    "memory erased-ctrl-h" "memory erased-left"

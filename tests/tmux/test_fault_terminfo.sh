@@ -27,5 +27,9 @@ one_case() {
     echo "ok: $name: $(cat "$ERR-$name")"
 }
 
+# The last four hide the string inside a %{...} constant, which the library reads as
+# digits alone: what follows them is read as operations.
 run_cases "cup-string cup \\E[%p1%sH" "setaf-string setaf \\E[3%p1%sm" \
-    "csr-length csr \\E[%p1%l%dr" "cup-third cup \\E[%p3%d;%p2%dH"
+    "csr-length csr \\E[%p1%l%dr" "cup-third cup \\E[%p3%d;%p2%dH" \
+    "cup-brace cup \\E[%{1%%p1%s}%i%p1%d;%p2%dH" "setaf-brace setaf \\E[3%{9%%p1%s}%p1%dm" \
+    "csr-brace csr \\E[%{0%%p2%l}%i%p1%d;%p2%dr" "hpa-unclosed hpa \\E[%p1%d%{1%%p1%sG"

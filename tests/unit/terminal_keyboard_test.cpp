@@ -3,6 +3,7 @@
 #include "terminal/terminal_keyboard.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -35,11 +36,21 @@ class KeyboardOnPipe : public testing::Test {
         close(fds_[1]);
         fds_[1] = -1;
     }
+    // How many bytes are left in the pipe, unread by the keyboard.
+    std::size_t waiting() const {
+        int n = 0;
+        ioctl(fds_[0], FIONREAD, &n);
+        return static_cast<std::size_t>(n);
+    }
     // What is left in the pipe, unread by the keyboard.
     std::string unread() {
-        char buffer[64];
-        const ssize_t n = read(fds_[0], buffer, sizeof buffer);
-        return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+        std::string left;
+        char buffer[256];
+        ssize_t n = 0;
+        while ((n = read(fds_[0], buffer, sizeof buffer)) > 0) {
+            left.append(buffer, static_cast<std::size_t>(n));
+        }
+        return left;
     }
 
     int fds_[2] = {-1, -1};
@@ -80,6 +91,65 @@ TEST_F(KeyboardOnPipe, AFullTypeAheadLeavesTheRestInTheTerminalUntilAKeyIsTaken)
     keyboard_->read_all(0);
     EXPECT_TRUE(keyboard_->full()) << "one more read into the room the key left";
     EXPECT_EQ(unread(), left.substr(1));
+}
+
+// Bytes that make no key are dropped as they are read, and read no faster than keys:
+// a burst, then a key's worth of bytes in each key's time, whatever they decode to.
+// The host clock runs on meanwhile, and the counts allow what its time allows.
+TEST_F(KeyboardOnPipe, BytesThatMakeNoKeyAreReadAtTheKeysPace) {
+    // The bytes the allowance gains while `read` runs, one more for the rounding.
+    const auto gained_while = [this](auto read) {
+        const Periods before = clock_.now();
+        read();
+        return static_cast<std::size_t>((clock_.now() - before) / (kKeySpacing / kReadBytesPerKey) +
+                                        1);
+    };
+    const std::string junk_ff(300, '\xff');
+    std::string junk_unmapped;
+    for (int i = 0; i < 100; ++i) {
+        junk_unmapped += "\xe4\xb8\x80";  // U+4E00, which has no glyph
+    }
+    for (const std::string& junk : {junk_ff, junk_unmapped}) {
+        SCOPED_TRACE(junk.substr(0, 3));
+        clock_.move_on(kInputClockHz);  // the allowance whole again
+        type(junk + "a");
+        std::optional<KeyPress> key;
+        std::size_t slack = gained_while([&] { key = keyboard_->take(kNever); });
+        EXPECT_EQ(key, std::nullopt) << "the burst spent, no key";
+        const std::size_t read = junk.size() + 1 - waiting();
+        EXPECT_GE(read, kReadBurstBytes);
+        EXPECT_LE(read, kReadBurstBytes + slack);
+        EXPECT_FALSE(keyboard_->reading());
+
+        const std::optional<Periods> resumes = keyboard_->reading_resumes_at();
+        ASSERT_TRUE(resumes);
+        EXPECT_LE(*resumes, clock_.now() + 2 * kKeySpacing) << "about a key's time on";
+        clock_.move_on(*resumes - clock_.now());
+        EXPECT_TRUE(keyboard_->reading());
+        slack = gained_while([&] { keyboard_->read_all(0); });
+        const std::size_t more = junk.size() + 1 - waiting() - read;
+        EXPECT_GE(more, kReadBytesPerKey) << "a key's worth of bytes in a key's time";
+        EXPECT_LE(more, kReadBytesPerKey + slack);
+
+        // The rest is read as the allowance comes back, and what follows is a key.
+        for (int step = 0; step < 10 && !key; ++step) {
+            clock_.move_on(kInputClockHz);
+            key = keyboard_->take(kNever);
+        }
+        EXPECT_EQ(key, kA);
+        EXPECT_EQ(waiting(), 0U);
+    }
+}
+
+TEST_F(KeyboardOnPipe, KeysOfLongSequencesFillTheTypeAheadAtOnce) {
+    std::string typed;
+    for (std::size_t i = 0; i <= kTypeAheadKeys; ++i) {
+        typed += "\x1b[1;5A";  // Ctrl-Up, 6 bytes
+    }
+    type(typed);
+    keyboard_->read_all(0);
+    EXPECT_TRUE(keyboard_->full()) << "the allowance holds a full type-ahead of such keys";
+    EXPECT_EQ(unread(), "\x1b[1;5A");
 }
 
 TEST_F(KeyboardOnPipe, WhatIsReadAfterALookFoundNothingArrivedAfterThatLook) {
