@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "os/interrupted.h"
 #include "terminal/tty_mode.h"
 
 // Also compiled into the accessgate command, which links the C library alone: plain
@@ -84,10 +85,8 @@ std::optional<TerminalFound> take_terminal_found(int fd) {
     }
     found.device = *device;
     const termios raw = raw_tty_mode(found.settings);
-    while (tcsetattr(fd, TCSANOW, &raw) != 0) {
-        if (errno != EINTR) {
-            return std::nullopt;
-        }
+    if (retry_interrupted([&] { return tcsetattr(fd, TCSANOW, &raw); }) != 0) {
+        return std::nullopt;
     }
     // Counted once raw: a line the found settings were still editing counts too.
     int queued = 0;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "os/interrupted.h"
 #include "terminal/terminal_found.h"
 
 namespace accessgate {
@@ -93,10 +94,7 @@ std::optional<Periods> TerminalKeyboard::sequence_deadline() const {
 TerminalKeyboard::Read TerminalKeyboard::read_byte(Periods arrived) {
     for (;;) {
         pollfd in{fd_, POLLIN, 0};
-        const int ready = poll(&in, 1, 0);
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
+        const int ready = retry_interrupted([&] { return poll(&in, 1, 0); });
         if (ready <= 0) {
             seen_empty();
             return Read::empty;
@@ -106,7 +104,7 @@ TerminalKeyboard::Read TerminalKeyboard::read_byte(Periods arrived) {
             return Read::ended;
         }
         std::uint8_t byte = 0;
-        const ssize_t n = ::read(fd_, &byte, 1);
+        const ssize_t n = retry_interrupted([&] { return ::read(fd_, &byte, 1); });
         if (n == 1) {
             if (typed_before_take_ > 0) {
                 --typed_before_take_;
@@ -119,7 +117,7 @@ TerminalKeyboard::Read TerminalKeyboard::read_byte(Periods arrived) {
             collect_keys(arrived);
             return Read::byte;
         }
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+        if (n < 0 && errno == EAGAIN) {
             continue;
         }
         end();

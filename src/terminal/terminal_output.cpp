@@ -10,6 +10,7 @@
 #include <string>
 
 #include "os/fd_output.h"
+#include "os/interrupted.h"
 
 namespace accessgate {
 
@@ -60,7 +61,7 @@ bool TerminalOutput::write_all(std::string_view bytes, int wake_fd,
                                const std::function<void()>& on_wake) {
     return write_waiting(fd_, bytes, [&] {
         pollfd watch[2] = {{fd_, POLLOUT, 0}, {wake_fd, POLLIN, 0}};
-        if (::poll(watch, 2, -1) < 0 && errno != EINTR) {
+        if (retry_interrupted([&] { return ::poll(watch, 2, -1); }) < 0) {
             return false;
         }
         if ((watch[1].revents & POLLIN) != 0) {

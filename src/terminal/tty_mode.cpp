@@ -2,17 +2,14 @@
 
 #include <cerrno>
 
+#include "os/interrupted.h"
+
 namespace accessgate {
 
 namespace {
 
 bool set_mode(int fd, const termios& mode) {
-    while (tcsetattr(fd, TCSANOW, &mode) != 0) {
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-    return true;
+    return retry_interrupted([&] { return tcsetattr(fd, TCSANOW, &mode); }) == 0;
 }
 
 }  // namespace
