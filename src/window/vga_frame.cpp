@@ -37,7 +37,8 @@ bool ScreenPicture::blinks() const {
 }
 
 void ChangedCells::add(int row, int column) {
-    if (count_ > 0 && rows_[count_ - 1].first_row == row) {
+    if (count_ > 0 && rows_[count_ - 1].first_row == row &&
+        column - rows_[count_ - 1].last_column <= kJoinedGap) {
         rows_[count_ - 1].last_column = column;
         return;
     }

@@ -52,11 +52,16 @@ struct CellRect {
     friend bool operator==(const CellRect&, const CellRect&) = default;
 };
 
-// What one drawing changed: for each row with changed cells, top to bottom, the span
-// from its first to its last changed cell. Scattered changes cost their rows' spans,
-// not the rectangle around them all.
+// What one drawing changed: for each row with changed cells, top to bottom, the spans
+// of changed cells, one span across gaps of fewer than kJoinedGap unchanged cells.
+// Scattered changes cost their spans, not the rectangle around them all.
 class ChangedCells {
   public:
+    // Painting a few unchanged cells again costs less than one more span to send.
+    static constexpr int kJoinedGap = 8;
+    // At most a span for every other cell of a row.
+    static constexpr std::size_t kMostSpans = kScreenRows * (kScreenColumns + 1) / 2;
+
     bool empty() const { return count_ == 0; }
     std::size_t size() const { return count_; }
     const CellRect* begin() const { return rows_.data(); }
@@ -70,7 +75,7 @@ class ChangedCells {
     void set_scrolled_rows(int rows) { scrolled_rows_ = rows; }
 
   private:
-    std::array<CellRect, kScreenRows> rows_{};
+    std::array<CellRect, kMostSpans> rows_{};
     std::size_t count_ = 0;
     int scrolled_rows_ = 0;
 };

@@ -241,7 +241,7 @@ void WindowHost::show() {
     if (cells.empty() && !repaint_all_) {
         return;
     }
-    std::array<SDL_Rect, kScreenRows + 1> rects{};
+    std::array<SDL_Rect, ChangedCells::kMostSpans + 1> rects{};
     int count = 0;
     if (SDL_MUSTLOCK(surface)) {
         SDL_LockSurface(surface);

@@ -184,7 +184,7 @@ VgaFont counting_font() {
     return VgaFont::from(PsfFont::parse(psf1_font(names)));
 }
 
-TEST(VgaFrame, ScatteredChangesAreTheirRowsSpansNotOneRectangle) {
+TEST(VgaFrame, ScatteredChangesAreSpansOfChangedCellsNotOneRectangle) {
     const VgaFont font = counting_font();
     VgaFrame frame(font);
     ScreenPicture picture;
@@ -195,11 +195,15 @@ TEST(VgaFrame, ScatteredChangesAreTheirRowsSpansNotOneRectangle) {
     };
     put(3, 70);
     put(3, 5);
+    put(3, 12);  // 6 unchanged cells after column 5: joined
+    put(3, 21);  // 8 after column 12: a span of its own
     put(20, 40);
     put(25, 1);
     const ChangedCells changed = frame.draw(picture, BlinkPhase{});
-    EXPECT_EQ(std::vector<CellRect>(changed.begin(), changed.end()),
-              (std::vector<CellRect>{{3, 5, 3, 70}, {20, 40, 20, 40}, {25, 1, 25, 1}}));
+    EXPECT_EQ(
+        std::vector<CellRect>(changed.begin(), changed.end()),
+        (std::vector<CellRect>{
+            {3, 5, 3, 12}, {3, 21, 3, 21}, {3, 70, 3, 70}, {20, 40, 20, 40}, {25, 1, 25, 1}}));
 }
 
 // A scrolled screen: the drawing moved up and only what differs from that drawn, dot for
@@ -248,6 +252,7 @@ TEST(VgaFrame, AScrollMovesTheDrawingAndDrawsOnlyTheRowsThatCameIn) {
         }
         std::sort(want.begin(), want.end());
         want.erase(std::unique(want.begin(), want.end()), want.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
         EXPECT_EQ(rows, want) << "by " << by;
 
         // In the window: the old picture's pixels moved up, then the changed spans.
