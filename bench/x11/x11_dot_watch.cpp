@@ -1,8 +1,10 @@
 // Watches one dot of an X11 screen and reports how often it changes: the blink of a
 // cursor as the display server shows it. Reads the dot about every millisecond.
 //
-//   x11_dot_watch X Y SECONDS      (DISPLAY names the server)
+//   x11_dot_watch X Y SECONDS [first]      (DISPLAY names the server)
 // prints: changes N, and the mean, least and greatest time between two changes in ms.
+// With "first" it ends at the first change and prints its wall-clock instant
+// ("first_change_at" and the seconds since the epoch), to be set beside a start's.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <time.h>
@@ -10,9 +12,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
+
+double wall_clock_s() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 double monotonic_ms() {
     timespec t{};
@@ -23,8 +32,9 @@ double monotonic_ms() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: x11_dot_watch X Y SECONDS\n");
+    const bool until_first = argc == 5 && std::string(argv[4]) == "first";
+    if (argc != 4 && !until_first) {
+        std::fprintf(stderr, "usage: x11_dot_watch X Y SECONDS [first]\n");
         return 2;
     }
     const int x = std::atoi(argv[1]);
@@ -50,6 +60,11 @@ int main(int argc, char** argv) {
         XDestroyImage(image);
         const double now = monotonic_ms();
         if (!first && dot != last) {
+            if (until_first) {
+                std::printf("first_change_at %.6f\n", wall_clock_s());
+                XCloseDisplay(display);
+                return 0;
+            }
             changes.push_back(now);
         }
         first = false;

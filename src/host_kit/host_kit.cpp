@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "host_kit/output_opened_beside.h"
 #include "host_kit/rendered_audio.h"
 
 namespace accessgate {
@@ -10,13 +11,13 @@ HostKit::~HostKit() {
     shut_down();
 }
 
-bool HostKit::open_audio(int volume) {
-    auto audio = RenderedAudio::open(clock_, volume);
-    if (!audio) {
-        return false;
-    }
-    add_speaker_output(std::move(audio));
-    return true;
+void HostKit::open_audio(int volume, std::unique_ptr<SpeakerOutput> fallback) {
+    const HostClock& clock = clock_;
+    add_speaker_output(std::make_unique<OutputOpenedBeside>(
+        [&clock, volume]() -> std::unique_ptr<SpeakerOutput> {
+            return RenderedAudio::open(clock, volume);
+        },
+        std::move(fallback)));
 }
 
 void HostKit::add_speaker_output(std::unique_ptr<SpeakerOutput> output) {

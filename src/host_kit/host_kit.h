@@ -30,9 +30,10 @@ class HostKit {
     Periods now() const { return clock_.now(); }
     WallTime wall_clock() const { return local_wall_time(); }
 
-    // Adds the rendered audio when the default device opens (with standard error quiet,
-    // so before any thread starts); false when there is none. volume 0..100.
-    bool open_audio(int volume);
+    // Adds the rendered audio on the default device, opened on a thread of its own so
+    // that the first frame does not wait for it; when no device opens, the speaker's
+    // changes go to `fallback` (may be null) instead. volume 0..100.
+    void open_audio(int volume, std::unique_ptr<SpeakerOutput> fallback = nullptr);
     // Before start(): the timer thread reads the outputs unguarded.
     void add_speaker_output(std::unique_ptr<SpeakerOutput> output);
     // Starts the timer thread, which calls `wake` after each fast tick, and machine time

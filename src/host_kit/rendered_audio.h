@@ -11,8 +11,9 @@ namespace accessgate {
 class RenderedAudio : public SpeakerOutput {
   public:
     // Opens the device with standard error quiet, where SDL's probes of the sound
-    // servers print their failures; nullptr when there is none. Call it while no other
-    // thread runs. `clock` must outlive the output; volume 0..100.
+    // servers print their failures; nullptr when there is none. Other threads lose their
+    // standard error for that moment too: the program writes there only once its host
+    // has closed, after this. `clock` must outlive the output; volume 0..100.
     static std::unique_ptr<RenderedAudio> open(const HostClock& clock, int volume);
 
     void speaker(const SpeakerChange& change) override { device_->speaker(change); }

@@ -94,15 +94,21 @@ void TerminalHost::open_speaker(const TerminalHostOptions& options) {
                 "process may sound (its controlling terminal, or as root)");
         }
     }
-    bool audio = false;
-    if (options.speaker == Speaker::audio || options.speaker == Speaker::automatic) {
-        audio = kit_.open_audio(options.volume);
+    if (options.speaker == Speaker::off) {
+        return;
     }
-    if (options.speaker == Speaker::bell || (options.speaker == Speaker::automatic && !audio)) {
-        auto bell = std::make_unique<ToneBell>();
+    std::unique_ptr<ToneBell> bell;
+    if (options.speaker == Speaker::bell || options.speaker == Speaker::automatic) {
+        bell = std::make_unique<ToneBell>();
         bell_ = bell.get();
-        kit_.add_speaker_output(std::move(bell));
     }
+    if (options.speaker == Speaker::bell) {
+        kit_.add_speaker_output(std::move(bell));
+        return;
+    }
+    // "auto" rings the bell when no audio device opens (known only later: the device
+    // opens beside the first frame); changes that come meanwhile are kept for either.
+    kit_.open_audio(options.volume, std::move(bell));
 }
 
 TerminalHost::TerminalHost(const TerminalCaps& caps, ColourMode mode, TerminalSize size,

@@ -1,6 +1,7 @@
 #include "window/picture_layout.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace accessgate {
 
@@ -43,6 +44,7 @@ PictureLayout::PictureLayout(int window_width, int window_height, Aspect aspect,
         height = std::max(height, 1);
     }
     picture_ = {(window_width - width) / 2, (window_height - height) / 2, width, height};
+    dot_width_ = width % kVgaWidth == 0 ? width / kVgaWidth : 0;
     source_x_.resize(static_cast<std::size_t>(width));
     for (int x = 0; x < width; ++x) {
         source_x_[static_cast<std::size_t>(x)] =
@@ -81,12 +83,56 @@ void PictureLayout::paint(const VgaFrame& frame, const PixelRect& area,
             std::copy(above + area.x, above + area.x + area.width, out + area.x);
             continue;
         }
-        const std::uint8_t* dots = frame.line(source_line);
-        for (int x = area.x; x < area.x + area.width; ++x) {
-            out[x] = colours[dots[source_x_[static_cast<std::size_t>(x - picture_.x)]]];
-        }
+        paint_line(frame.line(source_line), area, colours, out);
         drawn_source_line = source_line;
     }
+}
+
+void PictureLayout::paint_line(const std::uint8_t* dots, const PixelRect& area,
+                               const std::uint32_t (&colours)[16], std::uint32_t* out) const {
+    const int from = area.x - picture_.x;
+    const int to = from + area.width;
+    std::uint32_t* pixel = out + area.x;
+    // Whole multiples (nearly always): each dot's colour looked up once and written as
+    // its run of pixels. An area covers whole cells, so whole dots.
+    if (dot_width_ == 1) {
+        for (int x = from; x < to; ++x) {
+            *pixel++ = colours[dots[x]];
+        }
+        return;
+    }
+    if (dot_width_ == 2 && from % 2 == 0 && to % 2 == 0) {
+        // A dot's two pixels as one 8-byte store.
+        std::uint64_t pairs[16];
+        for (int i = 0; i < 16; ++i) {
+            pairs[i] = colours[i] | std::uint64_t{colours[i]} << 32;
+        }
+        for (int dot = from / 2; dot < to / 2; ++dot) {
+            std::memcpy(pixel, &pairs[dots[dot]], sizeof pairs[0]);
+            pixel += 2;
+        }
+        return;
+    }
+    for (int x = from; x < to; ++x) {
+        *pixel++ = colours[dots[source_x_[static_cast<std::size_t>(x)]]];
+    }
+}
+
+bool PictureLayout::move_rows_up(int rows, int last_row, std::uint8_t* pixels, int pitch) const {
+    if (picture_.height % kVgaHeight != 0 || rows <= 0 || rows >= last_row) {
+        return false;
+    }
+    const int row_lines = picture_.height / kScreenRows;
+    const auto line = [&](int row) {
+        return pixels + static_cast<std::ptrdiff_t>(picture_.y + (row - 1) * row_lines) * pitch +
+               static_cast<std::ptrdiff_t>(picture_.x) * 4;
+    };
+    const std::size_t bytes = static_cast<std::size_t>(picture_.width) * 4;
+    for (int y = 0; y < (last_row - rows) * row_lines; ++y) {
+        std::memmove(line(1) + static_cast<std::ptrdiff_t>(y) * pitch,
+                     line(1 + rows) + static_cast<std::ptrdiff_t>(y) * pitch, bytes);
+    }
+    return true;
 }
 
 }  // namespace accessgate

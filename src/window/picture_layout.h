@@ -40,8 +40,20 @@ class PictureLayout {
     void paint(const VgaFrame& frame, const PixelRect& area, const std::uint32_t (&colours)[16],
                std::uint8_t* pixels, int pitch) const;
 
+    // Moves the window lines of cell rows (1 + rows) to `last_row` up to row 1, as the
+    // picture's dots moved when the screen scrolled; false (nothing moved) where the
+    // rows are not each the same whole number of window lines.
+    bool move_rows_up(int rows, int last_row, std::uint8_t* pixels, int pitch) const;
+
   private:
+    // Paints one window line of `area` from dot line `dots`.
+    void paint_line(const std::uint8_t* dots, const PixelRect& area,
+                    const std::uint32_t (&colours)[16], std::uint32_t* out) const;
+
     PixelRect picture_;
+    // Window pixels per dot across, where each dot is that many pixels wide (a whole
+    // multiple); 0 otherwise.
+    int dot_width_ = 0;
     std::vector<int> source_x_;  // for each column of the picture, its dot's x
     std::vector<int> source_y_;  // for each line of the picture, its dot's y
 };

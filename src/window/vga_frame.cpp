@@ -37,7 +37,8 @@ bool ScreenPicture::blinks() const {
 }
 
 void ChangedCells::add(int row, int column) {
-    if (count_ > 0 && rows_[count_ - 1].first_row == row) {
+    if (count_ > 0 && rows_[count_ - 1].first_row == row &&
+        column - rows_[count_ - 1].last_column <= kJoinedGap) {
         rows_[count_ - 1].last_column = column;
         return;
     }
@@ -46,9 +47,17 @@ void ChangedCells::add(int row, int column) {
 
 ChangedCells VgaFrame::draw(const ScreenPicture& picture, BlinkPhase phase) {
     ChangedCells changed;
+    if (drawn_ && phase == phase_) {
+        const int scrolled = scroll_of(picture);
+        if (scrolled > 0) {
+            scroll_up(scrolled);
+            changed.set_scrolled_rows(scrolled);
+        }
+    }
     for (int row = 1; row <= kScreenRows; ++row) {
         for (int column = 1; column <= kScreenColumns; ++column) {
-            if (!drawn_ || looks_changed(picture, phase, row, column)) {
+            if (!drawn_ || force_row_[static_cast<std::size_t>(row - 1)] ||
+                looks_changed(picture, phase, row, column)) {
                 draw_cell(picture, phase, row, column);
                 changed.add(row, column);
             }
@@ -57,7 +66,53 @@ ChangedCells VgaFrame::draw(const ScreenPicture& picture, BlinkPhase phase) {
     picture_ = picture;
     phase_ = phase;
     drawn_ = true;
+    force_row_.fill(false);
     return changed;
+}
+
+int VgaFrame::scroll_of(const ScreenPicture& picture) const {
+    constexpr int kLargestScroll = 3;
+    const auto matching = [&](int by) {
+        int same = 0;
+        for (int row = 1; row + by <= kScrollWindowRows; ++row) {
+            for (int column = 1; column <= kScreenColumns; ++column) {
+                same += picture.cell(row, column) == picture_.cell(row + by, column);
+            }
+        }
+        return same;
+    };
+    int best = 0;
+    int best_same = matching(0) + kScreenColumns;
+    for (int by = 1; by <= kLargestScroll; ++by) {
+        const int same = matching(by);
+        if (same > best_same) {
+            best = by;
+            best_same = same;
+        }
+    }
+    return best;
+}
+
+void VgaFrame::scroll_up(int rows) {
+    const int kept_rows = kScrollWindowRows - rows;
+    const auto line_of_row = [](int row) {
+        return static_cast<std::ptrdiff_t>((row - 1) * kCellHeight) * kVgaWidth;
+    };
+    std::copy(dots_.begin() + line_of_row(1 + rows),
+              dots_.begin() + line_of_row(kScrollWindowRows + 1), dots_.begin());
+    std::copy(picture_.cells.begin() + rows * kScreenColumns,
+              picture_.cells.begin() + kScrollWindowRows * kScreenColumns, picture_.cells.begin());
+    // The rows that came in are drawn whatever they hold.
+    for (int row = kept_rows + 1; row <= kScrollWindowRows; ++row) {
+        force_row_[static_cast<std::size_t>(row - 1)] = true;
+    }
+    // A cursor drawn in the moved rows moved with them.
+    if (picture_.cursor_visible && picture_.cursor_row <= kScrollWindowRows) {
+        picture_.cursor_row -= rows;
+        if (picture_.cursor_row < 1) {
+            picture_.cursor_visible = false;
+        }
+    }
 }
 
 bool VgaFrame::looks_changed(const ScreenPicture& picture, BlinkPhase phase, int row,

@@ -52,21 +52,32 @@ struct CellRect {
     friend bool operator==(const CellRect&, const CellRect&) = default;
 };
 
-// What one drawing changed: for each row with changed cells, top to bottom, the span
-// from its first to its last changed cell. Scattered changes cost their rows' spans,
-// not the rectangle around them all.
+// What one drawing changed: for each row with changed cells, top to bottom, the spans
+// of changed cells, one span across gaps of fewer than kJoinedGap unchanged cells.
+// Scattered changes cost their spans, not the rectangle around them all.
 class ChangedCells {
   public:
+    // Painting a few unchanged cells again costs less than one more span to send.
+    static constexpr int kJoinedGap = 8;
+    // At most a span for every other cell of a row.
+    static constexpr std::size_t kMostSpans = kScreenRows * (kScreenColumns + 1) / 2;
+
     bool empty() const { return count_ == 0; }
     std::size_t size() const { return count_; }
     const CellRect* begin() const { return rows_.data(); }
     const CellRect* end() const { return rows_.data() + count_; }
     // Cells come row by row, left to right.
     void add(int row, int column);
+    // Rows 1 to 24 of the last drawing moved up this many rows before the changed
+    // cells were drawn (0: none): the rows that came in at the bottom are among the
+    // changed cells, the rest is the old drawing moved.
+    int scrolled_rows() const { return scrolled_rows_; }
+    void set_scrolled_rows(int rows) { scrolled_rows_ = rows; }
 
   private:
-    std::array<CellRect, kScreenRows> rows_{};
+    std::array<CellRect, kMostSpans> rows_{};
     std::size_t count_ = 0;
+    int scrolled_rows_ = 0;
 };
 
 class VgaFrame {
@@ -74,7 +85,9 @@ class VgaFrame {
     explicit VgaFrame(const VgaFont& font) : font_(font) {}
 
     // Draws the cells that look different from the last drawing (all of them the first
-    // time) and returns where they are.
+    // time) and returns where they are. Where rows 1 to 24 moved up (the screen
+    // scrolled), the last drawing's dots are moved up with them first, and only what
+    // differs from that is drawn.
     ChangedCells draw(const ScreenPicture& picture, BlinkPhase phase);
     // Forgets what was drawn: the next draw paints every cell.
     void invalidate() { drawn_ = false; }
@@ -88,6 +101,10 @@ class VgaFrame {
     }
 
   private:
+    // The rows 1 to 24 moved up by (1 to 3), when moving the drawing saves redrawing
+    // more than a row of cells; 0 otherwise.
+    int scroll_of(const ScreenPicture& picture) const;
+    void scroll_up(int rows);
     bool looks_changed(const ScreenPicture& picture, BlinkPhase phase, int row, int column) const;
     void draw_cell(const ScreenPicture& picture, BlinkPhase phase, int row, int column);
 
@@ -95,6 +112,7 @@ class VgaFrame {
     std::array<std::uint8_t, kVgaWidth * kVgaHeight> dots_{};
     ScreenPicture picture_;
     BlinkPhase phase_;
+    std::array<bool, kScreenRows> force_row_{};  // rows to draw whatever they hold
     bool drawn_ = false;
 };
 

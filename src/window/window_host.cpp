@@ -249,16 +249,30 @@ void WindowHost::show() {
     if (cells.empty() && !repaint_all_) {
         return;
     }
-    std::array<SDL_Rect, kScreenRows> rects{};
+    std::array<SDL_Rect, ChangedCells::kMostSpans + 1> rects{};
     int count = 0;
     if (SDL_MUSTLOCK(surface)) {
         SDL_LockSurface(surface);
+    }
+    if (cells.scrolled_rows() > 0) {
+        // The scrolled rows' pixels move as their dots did; where they cannot, they are
+        // painted again. Either way the rows go to the display whole.
+        const PixelRect moved =
+            layout_->covering(CellRect{1, 1, kScrollWindowRows, kScreenColumns});
+        auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
+        if (!layout_->move_rows_up(cells.scrolled_rows(), kScrollWindowRows, pixels,
+                                   surface->pitch)) {
+            layout_->paint(frame_, moved, colours_, pixels, surface->pitch);
+        }
+        rects[static_cast<std::size_t>(count++)] = {moved.x, moved.y, moved.width, moved.height};
     }
     for (const CellRect& row : cells) {
         const PixelRect area = layout_->covering(row);
         layout_->paint(frame_, area, colours_, static_cast<std::uint8_t*>(surface->pixels),
                        surface->pitch);
-        rects[static_cast<std::size_t>(count++)] = {area.x, area.y, area.width, area.height};
+        if (cells.scrolled_rows() == 0 || row.first_row > kScrollWindowRows) {
+            rects[static_cast<std::size_t>(count++)] = {area.x, area.y, area.width, area.height};
+        }
     }
     if (SDL_MUSTLOCK(surface)) {
         SDL_UnlockSurface(surface);

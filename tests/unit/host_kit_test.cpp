@@ -1,11 +1,14 @@
 // What the hosts share: the stamped-key queue, the speaker's outputs and their end.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host_kit/host_kit.h"
+#include "host_kit/output_opened_beside.h"
 #include "machine/stamped_key_queue.h"
 #include "terminal/tone_bell.h"
 
@@ -97,6 +100,89 @@ TEST(HostKit, EveryOutputGetsEachChangeAndIsClosedOnce) {
     }  // the destructor closes nothing again
     EXPECT_EQ(log, (std::vector<std::string>{"audio on", "bell on", "audio off", "bell off",
                                              "audio closed", "bell closed"}));
+}
+
+// An output opened beside the first frame: the changes from before the opening ended
+// reach what opened (or the fallback) first and in order, the later ones after them.
+TEST(OutputOpenedBeside, KeepsTheChangesUntilTheOpeningEndsThenHandsThemOn) {
+    struct Case {
+        const char* what;
+        bool opens;
+        bool fallback;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"the device opens", true, true, {"audio on", "audio off", "audio on", "audio closed"}},
+        {"no device: the bell", false, true, {"bell on", "bell off", "bell on", "bell closed"}},
+        {"no device and nothing else", false, false, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> log;
+        std::promise<void> opening_may_end;
+        std::shared_future<void> may_end = opening_may_end.get_future().share();
+        std::unique_ptr<SpeakerOutput> fallback;
+        if (c.fallback) {
+            fallback = std::make_unique<LoggingOutput>("bell", log);
+        }
+        OutputOpenedBeside output(
+            [&log, may_end, opens = c.opens]() -> std::unique_ptr<SpeakerOutput> {
+                may_end.wait();
+                if (!opens) {
+                    return nullptr;
+                }
+                return std::make_unique<LoggingOutput>("audio", log);
+            },
+            std::move(fallback));
+        output.speaker({.at = 0, .on = true, .divisor = 1193, .tone_fast_ticks = 5});
+        output.speaker({.at = 2048, .on = false});
+        EXPECT_TRUE(log.empty()) << c.what << ": nothing is handed on while the opening runs";
+        opening_may_end.set_value();
+        EXPECT_EQ(output.wait_opened(), c.opens) << c.what;
+        output.speaker({.at = 4096, .on = true, .divisor = 1193, .tone_fast_ticks = 5});
+        output.close();
+        output.close();
+        EXPECT_EQ(log, c.log) << c.what;
+    }
+}
+
+TEST(OutputOpenedBeside, ClosingWaitsForAnOpeningStillUnderWay) {
+    std::vector<std::string> log;
+    std::promise<void> opening_may_end;
+    std::shared_future<void> may_end = opening_may_end.get_future().share();
+    auto output = std::make_unique<OutputOpenedBeside>(
+        [&log, may_end]() -> std::unique_ptr<SpeakerOutput> {
+            may_end.wait();
+            return std::make_unique<LoggingOutput>("audio", log);
+        },
+        nullptr);
+    output->speaker({.at = 0, .on = false});
+    // The program ends before the device has opened: the end waits for it and closes it.
+    std::thread ender([&output] { output.reset(); });
+    opening_may_end.set_value();
+    ender.join();
+    EXPECT_EQ(log, (std::vector<std::string>{"audio off", "audio closed"}));
+}
+
+TEST(OutputOpenedBeside, KeepsOnlyTheLatestChangesWhenTheOpeningTakesLong) {
+    std::vector<std::string> log;
+    std::promise<void> opening_may_end;
+    std::shared_future<void> may_end = opening_may_end.get_future().share();
+    OutputOpenedBeside output(
+        [&log, may_end]() -> std::unique_ptr<SpeakerOutput> {
+            may_end.wait();
+            return std::make_unique<LoggingOutput>("audio", log);
+        },
+        nullptr);
+    // One "on" that falls out, then a full store of "off".
+    output.speaker({.at = 0, .on = true, .divisor = 1193, .tone_fast_ticks = 5});
+    for (std::size_t i = 0; i < OutputOpenedBeside::kKeptChanges; ++i) {
+        output.speaker({.at = static_cast<Periods>(i + 1), .on = false});
+    }
+    opening_may_end.set_value();
+    output.close();
+    ASSERT_EQ(log.size(), OutputOpenedBeside::kKeptChanges + 1);
+    EXPECT_EQ(log.front(), "audio off");
+    EXPECT_EQ(log.back(), "audio closed");
 }
 
 TEST(ToneBell, RingsOnceForEachQueuedToneThatStarts) {

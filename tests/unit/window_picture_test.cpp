@@ -2,7 +2,9 @@
 // rules on a font made here, the blink clock, and where the picture goes in a window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "console/cp437.h"
@@ -182,7 +184,7 @@ VgaFont counting_font() {
     return VgaFont::from(PsfFont::parse(psf1_font(names)));
 }
 
-TEST(VgaFrame, ScatteredChangesAreTheirRowsSpansNotOneRectangle) {
+TEST(VgaFrame, ScatteredChangesAreSpansOfChangedCellsNotOneRectangle) {
     const VgaFont font = counting_font();
     VgaFrame frame(font);
     ScreenPicture picture;
@@ -193,11 +195,96 @@ TEST(VgaFrame, ScatteredChangesAreTheirRowsSpansNotOneRectangle) {
     };
     put(3, 70);
     put(3, 5);
+    put(3, 12);  // 6 unchanged cells after column 5: joined
+    put(3, 21);  // 8 after column 12: a span of its own
     put(20, 40);
     put(25, 1);
     const ChangedCells changed = frame.draw(picture, BlinkPhase{});
-    EXPECT_EQ(std::vector<CellRect>(changed.begin(), changed.end()),
-              (std::vector<CellRect>{{3, 5, 3, 70}, {20, 40, 20, 40}, {25, 1, 25, 1}}));
+    EXPECT_EQ(
+        std::vector<CellRect>(changed.begin(), changed.end()),
+        (std::vector<CellRect>{
+            {3, 5, 3, 12}, {3, 21, 3, 21}, {3, 70, 3, 70}, {20, 40, 20, 40}, {25, 1, 25, 1}}));
+}
+
+// A scrolled screen: the drawing moved up and only what differs from that drawn, dot for
+// dot and pixel for pixel what a fresh drawing gives, the cursor's underline included.
+TEST(VgaFrame, AScrollMovesTheDrawingAndDrawsOnlyTheRowsThatCameIn) {
+    const VgaFont font = counting_font();
+    ScreenPicture before;
+    for (std::size_t i = 0; i < before.cells.size(); ++i) {
+        before.cells[i] = Cell{static_cast<std::uint8_t>(i * 13 + 5), TextAttribute{0x1E}};
+    }
+    before.cursor_visible = true;
+    before.cursor_row = 10;
+    before.cursor_column = 5;
+    for (int by = 1; by <= 3; ++by) {
+        ScreenPicture after = before;
+        std::copy(before.cells.begin() + by * 80, before.cells.begin() + 24 * 80,
+                  after.cells.begin());
+        std::fill(after.cells.begin() + (24 - by) * 80, after.cells.begin() + 24 * 80,
+                  Cell{' ', TextAttribute{0x07}});
+        after.cells[7 * 80 + 30] = Cell{'#', TextAttribute{0x4F}};  // written after the scroll
+        after.cursor_row = 12;
+        after.cursor_column = 7;
+
+        VgaFrame moved(font);
+        moved.draw(before, BlinkPhase{});
+        const ChangedCells changed = moved.draw(after, BlinkPhase{});
+        VgaFrame fresh(font);
+        fresh.draw(after, BlinkPhase{});
+        long wrong = 0;
+        for (int y = 0; y < 400; ++y) {
+            for (int x = 0; x < 720; ++x) {
+                wrong += moved.dot(x, y) != fresh.dot(x, y);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "by " << by;
+        EXPECT_EQ(changed.scrolled_rows(), by);
+        // The cursor's old place (row 10 moved to 10 - by), its new one, the written
+        // cell and the rows that came in.
+        std::vector<int> rows;
+        for (const CellRect& row : changed) {
+            rows.push_back(row.first_row);
+        }
+        std::vector<int> want = {8, 10 - by, 12};
+        for (int row = 25 - by; row <= 24; ++row) {
+            want.push_back(row);
+        }
+        std::sort(want.begin(), want.end());
+        want.erase(std::unique(want.begin(), want.end()), want.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        EXPECT_EQ(rows, want) << "by " << by;
+
+        // In the window: the old picture's pixels moved up, then the changed spans.
+        for (const auto& [width, height, moves] :
+             {std::tuple{1920, 1080, true}, std::tuple{720, 400, true},
+              std::tuple{1280, 1024, false}}) {
+            const PictureLayout layout(width, height, Aspect::square_dots,
+                                       width == 1280 ? Scale::fit : Scale::whole);
+            std::uint32_t colours[16];
+            for (std::uint32_t i = 0; i < 16; ++i) {
+                colours[i] = 0x100 + i;
+            }
+            VgaFrame shown(font);
+            shown.draw(before, BlinkPhase{});
+            std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width * height));
+            std::vector<std::uint32_t> want_pixels = pixels;
+            auto* bytes = reinterpret_cast<std::uint8_t*>(pixels.data());
+            const PixelRect all = layout.covering(CellRect{1, 1, 25, 80});
+            layout.paint(shown, all, colours, bytes, width * 4);
+            const ChangedCells cells = shown.draw(after, BlinkPhase{});
+            ASSERT_EQ(layout.move_rows_up(cells.scrolled_rows(), 24, bytes, width * 4), moves);
+            if (!moves) {
+                continue;
+            }
+            for (const CellRect& row : cells) {
+                layout.paint(shown, layout.covering(row), colours, bytes, width * 4);
+            }
+            layout.paint(fresh, all, colours, reinterpret_cast<std::uint8_t*>(want_pixels.data()),
+                         width * 4);
+            EXPECT_TRUE(pixels == want_pixels) << width << " x " << height << ", by " << by;
+        }
+    }
 }
 
 TEST(PictureLayout, PaintsEachWindowPixelFromItsDotAndNothingOutsideTheArea) {
