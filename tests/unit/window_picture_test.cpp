@@ -259,7 +259,7 @@ TEST(VgaFrame, AScrollMovesTheDrawingAndDrawsOnlyTheRowsThatCameIn) {
         for (const auto& [width, height, moves] :
              {std::tuple{1920, 1080, true}, std::tuple{720, 400, true},
               std::tuple{1280, 1024, false}}) {
-            const PictureLayout layout(width, height, Aspect::square_dots,
+            const PictureLayout layout(width, height, Aspect::square,
                                        width == 1280 ? Scale::fit : Scale::whole);
             std::uint32_t colours[16];
             for (std::uint32_t i = 0; i < 16; ++i) {
