@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/klog.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,6 +80,7 @@ std::unique_ptr<ConsoleLock> ConsoleLock::take(int tty_fd) {
     }
     std::unique_ptr<ConsoleLock> lock(new ConsoleLock(fd, saved));
     lock->switch_sysrq_off();  // the destructor gives back what is held if this throws
+    lock->silence_kernel();
     return lock;
 }
 
@@ -100,7 +102,25 @@ void ConsoleLock::switch_sysrq_off() {
     saved_sysrq_ = saved;
 }
 
+// SYSLOG_ACTION_CONSOLE_OFF keeps the level in the kernel and CONSOLE_ON puts it back;
+// a second OFF (a gate started again after a SIGKILL) keeps the level first saved.
+void ConsoleLock::silence_kernel() {
+    if (geteuid() != 0) {
+        return;
+    }
+    console_signals::arm_kernel_messages();
+    if (klogctl(console_signals::kConsoleOff, nullptr, 0) != 0) {
+        console_signals::disarm_kernel_messages();
+        return;  // a kernel without the syslog call: its messages as they were
+    }
+    kernel_silenced_ = true;
+}
+
 ConsoleLock::~ConsoleLock() {
+    if (kernel_silenced_) {
+        klogctl(console_signals::kConsoleOn, nullptr, 0);
+    }
+    console_signals::disarm_kernel_messages();
     if (!saved_sysrq_.empty()) {
         write_sysrq(saved_sysrq_);
     }
