@@ -22,6 +22,7 @@
 #include "terminal/terminal_claim.h"
 #include "terminal/terminal_host.h"
 #include "vt/console_lock.h"
+#include "vt/virtual_console.h"
 #include "window/window_host.h"
 
 namespace accessgate {
@@ -30,8 +31,15 @@ namespace {
 
 constexpr const char* kProgram = "accessgate";
 
+// The reason on standard error; run as a service with standard error in a log and a
+// Linux console as its output (the boot unit), on that console too, where someone who
+// finds no gate there reads why.
 int startup_failure(const std::string& message) {
-    std::cerr << kProgram << ": " << message << '\n';
+    const std::string line = std::string(kProgram) + ": " + message + '\n';
+    std::cerr << line << std::flush;
+    if (isatty(STDERR_FILENO) == 0 && virtual_console_number(STDOUT_FILENO)) {
+        std::cout << line << std::flush;
+    }
     return exit_status::kStartupFailure;
 }
 
