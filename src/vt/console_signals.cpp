@@ -23,6 +23,8 @@ struct ConsoleRecord {
     vt_mode saved_mode{};
     std::atomic<bool> sysrq_armed{false};
     std::atomic<bool> kernel_messages_armed{false};
+    std::atomic<int> return_fd{-1};
+    std::atomic<int> return_number{0};
     char sysrq[16] = {};
     std::size_t sysrq_length = 0;
     struct sigaction old_refuse {};
@@ -59,6 +61,9 @@ void restore_console() {
     }
     if (record.kernel_messages_armed.exchange(false)) {
         klogctl(kConsoleOn, nullptr, 0);
+    }
+    if (const int fd = record.return_fd.exchange(-1); fd >= 0) {
+        ioctl(fd, VT_ACTIVATE, record.return_number.load());
     }
 }
 
@@ -111,6 +116,16 @@ void arm_kernel_messages() {
 
 void disarm_kernel_messages() {
     record.kernel_messages_armed = false;
+}
+
+void arm_return(int fd, int number) {
+    record.return_number = number;
+    record.return_fd = fd;
+    install_step();
+}
+
+void disarm_return() {
+    record.return_fd = -1;
 }
 
 }  // namespace accessgate::console_signals

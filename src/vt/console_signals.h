@@ -42,4 +42,9 @@ inline const int kConsoleOn = 7;
 void arm_kernel_messages();
 void disarm_kernel_messages();
 
+// The restoring handler shows console `number` again through `fd` (VT_ACTIVATE), after
+// giving back the switching: the user's console, when the gate runs on a spare one.
+void arm_return(int fd, int number);
+void disarm_return();
+
 }  // namespace accessgate::console_signals
