@@ -15,6 +15,9 @@
 source "$(dirname "${BASH_SOURCE[0]}")/pc_lib.sh"
 
 [ "$(id -u)" = 0 ] || skip "debootstrap and dpkg --root need root"
+# The package's programs are built here from the source, the same in every build folder:
+# a sanitized build's run would only repeat the default build's.
+[ "${ACCESSGATE_SANITIZED:-0}" = 1 ] && skip "the package is not a sanitized build's"
 for tool in debootstrap cmake cpack ninja systemctl; do
     command -v "$tool" >/dev/null 2>&1 || skip "$tool not found"
 done
