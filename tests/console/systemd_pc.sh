@@ -70,12 +70,20 @@ spc_root() {
         mirror="$(spc_mirror)"
         [ -n "$mirror" ] || skip "apt names no package source for debootstrap"
         rm -rf "$SPC_ROOT"
-        debootstrap --variant=minbase --include="$includes" "$(spc_suite)" "$SPC_ROOT" \
-            "$mirror" >"$PC_WORK/debootstrap.log" 2>&1 ||
+        # debootstrap breaks on a target path with blanks, which the build tree may have:
+        # it works in a folder of its own under /tmp, moved into the cache afterwards.
+        local made
+        made="$(mktemp -d /tmp/accessgate-root.XXXXXX)"
+        debootstrap --variant=minbase --include="$includes" "$(spc_suite)" "$made/root" \
+            "$mirror" >"$PC_WORK/debootstrap.log" 2>&1 || {
+            rm -rf "$made"
             skip "debootstrap failed: $(tail -n 3 "$PC_WORK/debootstrap.log")"
+        }
         # What a booted console system does not need.
-        rm -rf "$SPC_ROOT"/var/cache/apt/archives/*.deb "$SPC_ROOT"/var/lib/apt/lists/* \
-            "$SPC_ROOT"/usr/share/doc "$SPC_ROOT"/usr/share/man "$SPC_ROOT"/usr/share/locale
+        rm -rf "$made"/root/var/cache/apt/archives/*.deb "$made"/root/var/lib/apt/lists/* \
+            "$made"/root/usr/share/doc "$made"/root/usr/share/man "$made"/root/usr/share/locale
+        mv "$made/root" "$SPC_ROOT" || fail "cannot move the root into the cache"
+        rm -rf "$made"
         touch "$SPC_ROOT/.made"
     fi
     flock -u "$SPC_ROOT_LOCK"

@@ -13,7 +13,7 @@ command -v systemd-analyze >/dev/null 2>&1 || { echo "SKIP: systemd-analyze not 
 work="$(mktemp -d "${TMPDIR:-/tmp}/accessgate-unit.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 ended="$(cd "$(dirname "$0")/../../packaging/systemd" && pwd)/console-ended"
-sed -e "s|^ExecStart=[^ ]*|ExecStart=$gate|" -e "s|^ExecStopPost=-[^ ]*|ExecStopPost=-$ended|" \
+sed -e "s|^ExecStart=[^ ]*|ExecStart=\"$gate\"|" -e "s|^ExecStopPost=-[^ ]*|ExecStopPost=-\"$ended\"|" \
     "$unit" >"$work/accessgate@tty1.service"
 if ! out="$(systemd-analyze verify --man=no "$work/accessgate@tty1.service" 2>&1)"; then
     echo "FAIL: systemd-analyze verify: $out" >&2
