@@ -3,7 +3,8 @@
 # says, tried in one boot as an administrator and someone at the keyboard would:
 # - the gate on tty1 at boot, every console held;
 # - systemctl restart: a fresh gate, no getty in between, the unit active;
-# - SIGKILL and SIGSEGV: the gate comes back at its login screen, no getty;
+# - SIGKILL and SIGSEGV: the gate comes back at its login screen, no getty, and shows
+#   its console again when someone switched away while no gate held them;
 # - the right password: the getty's login prompt on a clean console (every cell in the
 #   kernel's grey on black), the unit inactive, not failed;
 # - systemctl stop: the same;
@@ -47,6 +48,15 @@ for signal in KILL SEGV; do
     pc_until 20 restarted_since "$before" || fail "a SIG$signal did not restart the gate"
     expect_gate "SIG$signal"
 done
+
+# A switch made while no gate holds the consoles (Alt+F2 right after a kill): the next
+# gate shows its own console again rather than refusing and letting the getty in.
+before="$(restarts)"
+pc_sh_quiet 'systemctl kill -s KILL --kill-who=main accessgate@tty1.service'
+pc_key alt-f2
+pc_until 20 restarted_since "$before" || fail "a SIGKILL did not restart the gate"
+expect_gate "Alt+F2 between two gates"
+[ "$(pc_sh '/opt/test/console_probe shown </dev/tty1')" = 1 ] || fail "the gate's console is not shown"
 
 # clean_console WHAT: the getty's login prompt on tty1, every cell grey on black.
 clean_console() {
