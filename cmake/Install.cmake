@@ -5,6 +5,8 @@
 # settings file holds a password hash, which only the administrator can make. The one
 # file of /etc is the PAM service of unlock = "account", which PAM reads only there.
 include(GNUInstallDirs)
+# What the systemd unit runs after every end of the gate (the unit and the manual name it).
+set(ACCESSGATE_UNIT_STOP_POST ${CMAKE_INSTALL_FULL_LIBEXECDIR}/accessgate/console-ended)
 
 install(TARGETS accessgate accessgate-setup accessgate-sim
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -69,6 +71,8 @@ endif()
 set(ACCESSGATE_SYSTEMD_UNIT_DIR lib/systemd/system
     CACHE STRING "Where the systemd unit accessgate@.service is installed")
 set(ACCESSGATE_UNIT_EXEC ${CMAKE_INSTALL_FULL_BINDIR}/accessgate)
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/packaging/systemd/console-ended
+        DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/accessgate)
 set(ACCESSGATE_UNIT ${CMAKE_BINARY_DIR}/systemd/accessgate@.service)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/systemd/accessgate@.service.in ${ACCESSGATE_UNIT}
                @ONLY)

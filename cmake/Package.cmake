@@ -40,6 +40,9 @@ It is a show for one terminal, not a console lock. accessgate-setup stores the
 password's yescrypt hash and the exit key; accessgate-sim runs the same program
 on a simulated machine from a script.")
 
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/strip.cmake)
+# The build's own prefix, for packaging/prefix-check.cmake.
+set(CPACK_ACCESSGATE_BUILD_PREFIX "${CMAKE_INSTALL_PREFIX}")
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/prefix-check.cmake
+                            ${CMAKE_SOURCE_DIR}/packaging/strip.cmake)
 
 include(CPack)

@@ -24,6 +24,8 @@
 #include "terminal/terminal_claim.h"
 #include "terminal/terminal_host.h"
 #include "vt/console_lock.h"
+#include "vt/spare_console.h"
+#include "vt/virtual_console.h"
 #include "window/window_host.h"
 
 namespace accessgate {
@@ -32,8 +34,15 @@ namespace {
 
 constexpr const char* kProgram = "accessgate";
 
+// The reason on standard error; run as a service with standard error in a log and a
+// Linux console as its output (the boot unit), on that console too, where someone who
+// finds no gate there reads why.
 int startup_failure(const std::string& message) {
-    std::cerr << kProgram << ": " << message << '\n';
+    const std::string line = std::string(kProgram) + ": " + message + '\n';
+    std::cerr << line << std::flush;
+    if (isatty(STDERR_FILENO) == 0 && virtual_console_number(STDOUT_FILENO)) {
+        std::cout << line << std::flush;
+    }
     return exit_status::kStartupFailure;
 }
 
@@ -93,9 +102,15 @@ void claim_terminal(std::optional<TerminalClaim>& claim) {
     TerminalHost::check_terminal();
 }
 
-// Every console held, on the terminal the gate runs on: taken before anything is drawn.
-// Throws HostError.
-std::unique_ptr<ConsoleLock> lock_all_consoles(std::optional<TerminalClaim>& claim) {
+// Every console held, on the terminal the gate runs on, or, where someone is logged in,
+// on a spare console shown in its place (the user's console given back as the user
+// had it first): taken before anything is drawn. Throws HostError.
+std::unique_ptr<ConsoleLock> lock_all_consoles(std::optional<TerminalClaim>& claim,
+                                               std::unique_ptr<SpareConsole>& spare) {
+    if (SpareConsole::wanted(STDIN_FILENO)) {
+        claim.reset();
+        spare = SpareConsole::take();
+    }
     if (!claim) {
         claim.emplace(TerminalClaim::take());
     }
@@ -198,23 +213,35 @@ int gate_main(std::span<const std::string> args) {
         choice.window.locker_window = line.locker_window;
         choice.window.locker_keys_fd = STDIN_FILENO;
     }
-    // The lock goes after the host and the machine: it is given back after everything else.
+    // Given back in this order at the end: the host, the lock, the terminal, and last
+    // the spare console, which shows the user's console again.
+    std::unique_ptr<SpareConsole> spare;
     std::unique_ptr<ConsoleLock> lock;
     std::unique_ptr<Host> host;
+    const auto give_back = [&] {
+        host.reset();
+        lock.reset();
+        claim.reset();
+        spare.reset();
+    };
     try {
         if (lock_all) {
-            lock = lock_all_consoles(claim);
+            lock = lock_all_consoles(claim, spare);
         }
         host = open_host(choice, claim);
     } catch (const HostError& error) {
-        lock.reset();
-        claim.reset();
+        give_back();
         return startup_failure(host_failure(choice, error.what()));
     }
 
-    Machine machine(*host, GateSettings{std::move(unlock.check), settings.exit_key});
-    machine.switches = read_environment_switches(std::getenv);
-    return run_program(machine);
+    int status = 0;
+    {
+        Machine machine(*host, GateSettings{std::move(unlock.check), settings.exit_key});
+        machine.switches = read_environment_switches(std::getenv);
+        status = run_program(machine);
+    }
+    give_back();
+    return status;
 }
 
 }  // namespace accessgate

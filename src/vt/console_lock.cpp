@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/klog.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "os/host_error.h"
@@ -38,6 +41,25 @@ bool write_sysrq(const std::string& value) {
     return written;
 }
 
+// Whether the gate is the console's own program, as the boot unit runs it (the leader of
+// the console's session, as root), rather than a command of someone's session there.
+bool runs_the_console(int fd) {
+    return geteuid() == 0 && tcgetsid(fd) == getpid();
+}
+
+// Shows console `number` and waits, for two seconds at most, until it is shown (a
+// console held by another program may refuse); returns the console shown then. A switch
+// made while the gate was down (between a killed gate and the next) is undone so.
+std::optional<int> bring_forward(int fd, int number) {
+    if (ioctl(fd, VT_ACTIVATE, number) != 0) {
+        return shown_virtual_console(fd);
+    }
+    for (int tries = 0; tries < 200 && shown_virtual_console(fd) != number; ++tries) {
+        usleep(10'000);
+    }
+    return shown_virtual_console(fd);
+}
+
 }  // namespace
 
 std::unique_ptr<ConsoleLock> ConsoleLock::take(int tty_fd) {
@@ -47,7 +69,10 @@ std::unique_ptr<ConsoleLock> ConsoleLock::take(int tty_fd) {
             "--all-consoles needs a Linux virtual console (/dev/tty1 to /dev/tty63), "
             "and this terminal is not one");
     }
-    const auto shown = shown_virtual_console(tty_fd);
+    auto shown = shown_virtual_console(tty_fd);
+    if (shown != *number && runs_the_console(tty_fd)) {
+        shown = bring_forward(tty_fd, *number);
+    }
     if (shown != *number) {
         throw HostError("--all-consoles: console " + std::to_string(*number) +
                         " is not the one shown (console " + std::to_string(shown.value_or(0)) +
@@ -79,6 +104,7 @@ std::unique_ptr<ConsoleLock> ConsoleLock::take(int tty_fd) {
     }
     std::unique_ptr<ConsoleLock> lock(new ConsoleLock(fd, saved));
     lock->switch_sysrq_off();  // the destructor gives back what is held if this throws
+    lock->silence_kernel();
     return lock;
 }
 
@@ -100,7 +126,25 @@ void ConsoleLock::switch_sysrq_off() {
     saved_sysrq_ = saved;
 }
 
+// SYSLOG_ACTION_CONSOLE_OFF keeps the level in the kernel and CONSOLE_ON puts it back;
+// a second OFF (a gate started again after a SIGKILL) keeps the level first saved.
+void ConsoleLock::silence_kernel() {
+    if (geteuid() != 0) {
+        return;
+    }
+    console_signals::arm_kernel_messages();
+    if (klogctl(console_signals::kConsoleOff, nullptr, 0) != 0) {
+        console_signals::disarm_kernel_messages();
+        return;  // a kernel without the syslog call: its messages as they were
+    }
+    kernel_silenced_ = true;
+}
+
 ConsoleLock::~ConsoleLock() {
+    if (kernel_silenced_) {
+        klogctl(console_signals::kConsoleOn, nullptr, 0);
+    }
+    console_signals::disarm_kernel_messages();
     if (!saved_sysrq_.empty()) {
         write_sysrq(saved_sysrq_);
     }

@@ -2,7 +2,9 @@
 // Every console locked while the gate runs, as vlock -a does. The console the gate
 // shows is put into process-controlled switching (VT_PROCESS): the kernel asks before
 // any switch away from it (Alt+F2, Ctrl+Alt+F2, Alt+Right, chvt), and every request is
-// refused. As root, SysRq is switched off too, its value saved and put back.
+// refused. As root, SysRq is switched off too, its value saved and put back, and the
+// kernel's messages are kept off the console (its console log level lowered to the
+// emergencies' and put back), so that nothing writes over the gate.
 //
 // Given back on every way out: by the destructor, by the restoring handler of the fatal
 // signals (console_signals.h), and, for a SIGKILL, by the kernel, which returns a
@@ -29,10 +31,12 @@ class ConsoleLock {
   private:
     ConsoleLock(int fd, const vt_mode& saved) : fd_(fd), saved_mode_(saved) {}
     void switch_sysrq_off();
+    void silence_kernel();
 
     int fd_;
     vt_mode saved_mode_;
     std::string saved_sysrq_;  // empty: SysRq left as it was
+    bool kernel_silenced_ = false;
 };
 
 }  // namespace accessgate

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/kd.h>
 #include <sys/ioctl.h>
+#include <sys/klog.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,9 @@ struct ConsoleRecord {
     std::atomic<int> switching_fd{-1};
     vt_mode saved_mode{};
     std::atomic<bool> sysrq_armed{false};
+    std::atomic<bool> kernel_messages_armed{false};
+    std::atomic<int> return_fd{-1};
+    std::atomic<int> return_number{0};
     char sysrq[16] = {};
     std::size_t sysrq_length = 0;
     struct sigaction old_refuse {};
@@ -40,7 +44,7 @@ extern "C" void acknowledge_acquire(int) {
     errno = saved_errno;
 }
 
-// Only async-signal-safe calls: ioctl(2), open(2), write(2), close(2).
+// Only async-signal-safe calls: ioctl(2), open(2), write(2), close(2), syslog(2).
 void restore_console() {
     if (const int fd = record.speaker_fd.exchange(-1); fd >= 0) {
         ioctl(fd, KIOCSOUND, 0);
@@ -54,6 +58,12 @@ void restore_console() {
             [[maybe_unused]] const ssize_t n = write(fd, record.sysrq, record.sysrq_length);
             close(fd);
         }
+    }
+    if (record.kernel_messages_armed.exchange(false)) {
+        klogctl(kConsoleOn, nullptr, 0);
+    }
+    if (const int fd = record.return_fd.exchange(-1); fd >= 0) {
+        ioctl(fd, VT_ACTIVATE, record.return_number.load());
     }
 }
 
@@ -97,6 +107,25 @@ void arm_sysrq(std::string_view saved) {
 
 void disarm_sysrq() {
     record.sysrq_armed = false;
+}
+
+void arm_kernel_messages() {
+    record.kernel_messages_armed = true;
+    install_step();
+}
+
+void disarm_kernel_messages() {
+    record.kernel_messages_armed = false;
+}
+
+void arm_return(int fd, int number) {
+    record.return_number = number;
+    record.return_fd = fd;
+    install_step();
+}
+
+void disarm_return() {
+    record.return_fd = -1;
 }
 
 }  // namespace accessgate::console_signals

@@ -6,7 +6,8 @@
 //   with kRefuseSignal before it leaves the console, and the handler refuses at once
 //   (VT_RELDISP 0), whatever the rest of the program is doing.
 // - The restoring handler of the fatal signals (os/signals.h) puts back what the gate
-//   changed: the speaker off, switching, SysRq's value. (The palette's reset is part of
+//   changed: the speaker off, switching, SysRq's value, the kernel's messages on the
+//   console. (The palette's reset is part of
 //   the terminal's own restoring bytes.)
 #include <linux/vt.h>
 #include <signal.h>
@@ -32,5 +33,18 @@ void release_switching();
 // The restoring handler writes `saved` (at most 15 bytes) into /proc/sys/kernel/sysrq.
 void arm_sysrq(std::string_view saved);
 void disarm_sysrq();
+
+// klogctl's actions that keep the kernel's messages off the console and put its console
+// log level back (SYSLOG_ACTION_CONSOLE_OFF and _ON).
+inline const int kConsoleOff = 6;
+inline const int kConsoleOn = 7;
+// The restoring handler puts the console log level back (kConsoleOn).
+void arm_kernel_messages();
+void disarm_kernel_messages();
+
+// The restoring handler shows console `number` again through `fd` (VT_ACTIVATE), after
+// giving back the switching: the user's console, when the gate runs on a spare one.
+void arm_return(int fd, int number);
+void disarm_return();
 
 }  // namespace accessgate::console_signals

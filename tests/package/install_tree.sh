@@ -28,6 +28,7 @@ expected="/etc/pam.d/accessgate 644
 /usr/lib/systemd/system/accessgate@.service 644
 /usr/libexec/accessgate/accessgate 755
 /usr/libexec/accessgate/accessgate-locker 755
+/usr/libexec/accessgate/console-ended 755
 /usr/share/doc/accessgate/accessgate.toml.example 644
 /usr/share/doc/accessgate/changelog.gz 644
 /usr/share/doc/accessgate/copyright 644

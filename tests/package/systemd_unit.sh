@@ -3,7 +3,8 @@
 # instance on tty1, with the gate of this build as its program: no unknown key, no bad
 # value, every unit it names there. Then what it must say: the gate with every console
 # held, on the console of its instance, in place of that console's getty, which comes
-# back when the gate ends however it ends.
+# back only when the gate ends for good (a success, with the job mode that a queued
+# restart makes fail); a killed or crashed gate is started again, however often.
 # Usage: systemd_unit.sh UNIT_FILE ACCESSGATE
 set -eu
 unit="$1"
@@ -11,7 +12,9 @@ gate="$2"
 command -v systemd-analyze >/dev/null 2>&1 || { echo "SKIP: systemd-analyze not found"; exit 77; }
 work="$(mktemp -d "${TMPDIR:-/tmp}/accessgate-unit.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
-sed -e "s|^ExecStart=[^ ]*|ExecStart=$gate|" "$unit" >"$work/accessgate@tty1.service"
+ended="$(cd "$(dirname "$0")/../../packaging/systemd" && pwd)/console-ended"
+sed -e "s|^ExecStart=[^ ]*|ExecStart=\"$gate\"|" -e "s|^ExecStopPost=-[^ ]*|ExecStopPost=-\"$ended\"|" \
+    "$unit" >"$work/accessgate@tty1.service"
 if ! out="$(systemd-analyze verify --man=no "$work/accessgate@tty1.service" 2>&1)"; then
     echo "FAIL: systemd-analyze verify: $out" >&2
     exit 1
@@ -21,8 +24,15 @@ if [ -n "$out" ]; then
     exit 1
 fi
 for line in 'ExecStart=[^ ]*/accessgate --all-consoles$' '^TTYPath=/dev/%I$' \
-    '^StandardInput=tty$' '^Conflicts=getty@%i.service$' '^OnSuccess=getty@%i.service$' \
-    '^OnFailure=getty@%i.service$' '^WantedBy=getty.target$'; do
+    '^StandardInput=tty$' '^Conflicts=getty@%i.service$' \
+    '^Restart=on-failure$' '^SuccessExitStatus=2 143$' \
+    '^StartLimitIntervalSec=0$' '^ExecStopPost=-/.*/console-ended %i$' '^WantedBy=getty.target$'; do
     grep -q -- "$line" "$unit" || { echo "FAIL: the unit lacks $line" >&2; exit 1; }
 done
+# The getty is console-ended's to start: started by OnSuccess= it would stop a restart's
+# new gate, by OnFailure= a gate that systemd starts again.
+if grep -q -E "^On(Success|Failure)=" "$unit"; then
+    echo "FAIL: the unit starts the getty itself (OnSuccess= or OnFailure=)" >&2
+    exit 1
+fi
 echo "PASS: systemd_unit: systemd-analyze verify finds nothing in $(basename "$unit")"
