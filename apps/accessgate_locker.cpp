@@ -17,10 +17,10 @@
 #include "os/core_dumps.h"
 #include "os/exit_status.h"
 #include "os/host_error.h"
-#include "screen_lock/session_check.h"
-#include "x_locker/locker.h"
-#include "x_locker/screen_lock.h"
-#include "x_locker/x_display.h"
+#include "screen_lock/locker.h"
+#include "screen_lock/screen_lock.h"
+#include "screen_lock/x_display.h"
+#include "screen_lock_rules/session_check.h"
 
 namespace {
 

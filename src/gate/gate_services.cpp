@@ -2,12 +2,12 @@
 
 #include <string_view>
 
+#include "core/runtime_error.h"
 #include "date_time/date_time_text.h"
 #include "gate/entry_check.h"
 #include "gate/machine.h"
 #include "input/key_source.h"
 #include "input/line_input.h"
-#include "machine/runtime_error.h"
 #include "numbers/floor_and_whole.h"
 #include "numbers/number_text.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "machine/text.h"
+#include "core/text.h"
 #include "numbers/real_number.h"
 
 namespace accessgate {

@@ -3,9 +3,9 @@
 #include <iostream>
 #include <new>
 
+#include "core/runtime_error.h"
 #include "gate/gate.h"
 #include "gate/machine.h"
-#include "machine/runtime_error.h"
 #include "numbers/number_text.h"
 #include "numbers/real_number.h"
 #include "os/host_error.h"

@@ -3,7 +3,7 @@
 // and the end of the program.
 #include <cstdint>
 
-#include "machine/host.h"
+#include "core/host.h"
 #include "os/exit_status.h"
 
 namespace accessgate {

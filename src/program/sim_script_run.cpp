@@ -8,7 +8,6 @@
 #include <toml++/toml.h>
 
 #include "audio/wav_writer.h"
-#include "console/cp437.h"
 #include "gate/machine.h"
 #include "password/hash_password.h"
 #include "password/password_rules.h"
@@ -18,6 +17,7 @@
 #include "settings/settings.h"
 #include "sim/sim_host.h"
 #include "sim/sim_script.h"
+#include "text_screen/cp437.h"
 
 namespace accessgate {
 

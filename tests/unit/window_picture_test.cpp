@@ -7,8 +7,8 @@
 #include <tuple>
 #include <vector>
 
-#include "console/cp437.h"
 #include "os/host_error.h"
+#include "text_screen/cp437.h"
 #include "window/picture_layout.h"
 #include "window/psf_font.h"
 #include "window/vga_blink.h"
