@@ -11,7 +11,11 @@ gate="$2"
 command -v systemd-analyze >/dev/null 2>&1 || { echo "SKIP: systemd-analyze not found"; exit 77; }
 work="$(mktemp -d "${TMPDIR:-/tmp}/accessgate-unit.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
-sed -e "s|^ExecStart=[^ ]*|ExecStart=$gate|" "$unit" >"$work/accessgate@tty1.service"
+# The gate's path as one word of the unit's command line: in double quotes, its
+# backslashes and quotes escaped and its % doubled (systemd's specifiers).
+GATE_WORD="\"$(printf '%s' "$gate" | sed -e 's/[\\"]/\\&/g' -e 's/%/%%/g')\"" awk '
+    /^ExecStart=/ { rest = $0; sub(/^ExecStart=[^ ]*/, "", rest); print "ExecStart=" ENVIRON["GATE_WORD"] rest; next }
+    { print }' "$unit" >"$work/accessgate@tty1.service"
 if ! out="$(systemd-analyze verify --man=no "$work/accessgate@tty1.service" 2>&1)"; then
     echo "FAIL: systemd-analyze verify: $out" >&2
     exit 1
