@@ -47,7 +47,8 @@ void trace(unsigned long divisor) {
     end = digits_before(end, static_cast<unsigned long>(now.tv_sec), 1);
     const int fd = open(trace_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd >= 0) {
-        [[maybe_unused]] const ssize_t n = write(fd, end, static_cast<size_t>(line + sizeof line - end));
+        [[maybe_unused]] const ssize_t n =
+            write(fd, end, static_cast<size_t>(line + sizeof line - end));
         close(fd);
     }
 }

@@ -63,7 +63,9 @@ require() {
 
 # tmux_start COMMAND: runs COMMAND (a shell command line) in a new 80 x 25 pane, with
 # TERM=$TMUX_TERM (default tmux-256color). The pane stays after the command ends
-# (remain-on-exit), so its last screen and status can be read.
+# (remain-on-exit), so its last screen and status can be read. The pane's shell (the
+# user's own, which need not hand its last command the process) execs the command's
+# shell, so the program is a child of the pane's process whatever that shell is.
 tmux_start() {
     require tmux
     cat >"$TMUX_CONF" <<CONF
@@ -73,7 +75,7 @@ set -g default-terminal "${TMUX_TERM:-tmux-256color}"
 CONF
     printf '%s\n' "$1" >"$TMUX_WORK/command.sh"
     tmux_cmd new-session -d -s test -x 80 -y 25 \
-        "env TERM=${TMUX_TERM:-tmux-256color} sh $(shell_quote "$TMUX_WORK/command.sh")" ||
+        "exec env TERM=${TMUX_TERM:-tmux-256color} sh $(shell_quote "$TMUX_WORK/command.sh")" ||
         fail "tmux did not start"
 }
 
@@ -249,7 +251,7 @@ CONF
     fi
     printf '%s\n' "$2" >"$TMUX_WORK/command-$1.sh"
     tmux_cmd new-session -d -s "$1" -x 80 -y 25 \
-        "env TERM=${TMUX_TERM:-tmux-256color} sh $(shell_quote "$TMUX_WORK/command-$1.sh")" ||
+        "exec env TERM=${TMUX_TERM:-tmux-256color} sh $(shell_quote "$TMUX_WORK/command-$1.sh")" ||
         fail "tmux did not start session $1"
     TMUX_PANE_TARGET="$1:0.0"
 }
