@@ -70,11 +70,15 @@ pc_until 5 test "$(shown)" = 1 || fail "Alt+F1 does not switch back"
 
 # What the gate asked of the console, on the guest's clock: the three beeps (divisor
 # 1492, 144 fast ticks), the countdown's A (1355, 21) and its four f (1694, 34 each),
-# then the exit key's beep, each divisor exactly and each length to 1 ms.
+# then the exit key's beep, each divisor exactly and each length to 1 ms. The exit key's
+# beep begins as the gate leaves the fake crash screen: on the emulated PC's one
+# processor the console's redrawing can hold its first fast tick back by some ms, and a
+# tone keeps its planned end, so its start is allowed 15 ms late (measured up to 9.8 ms
+# with the host busy).
 awk '
     BEGIN {
-        n = split("1492 144,1492 144,1492 144,1355 21,1694 34,1694 34,1694 34,1694 34,1492 144",
-                  want, ",")
+        n = split("1492 144 1,1492 144 1,1492 144 1,1355 21 1,1694 34 1,1694 34 1,1694 34 1," \
+                  "1694 34 1,1492 144 15", want, ",")
     }
     { i++; kind[i] = $1; divisor[i] = $2; got_ms[i] = $3 }
     END {
@@ -82,7 +86,7 @@ awk '
         for (k = 1; k <= n; k++) {
             split(want[k], w, " ")
             ms = w[2] * 2048 * 1000 / 1193182
-            ok = kind[k] == "tone" && divisor[k] == w[1] && got_ms[k] >= ms - 1 && got_ms[k] <= ms + 1
+            ok = kind[k] == "tone" && divisor[k] == w[1] && got_ms[k] >= ms - w[3] && got_ms[k] <= ms + 1
             printf "%s divisor %s for %.3f ms (want %d for %.3f)\n",
                    ok ? "ok  " : "FAIL", divisor[k], got_ms[k], w[1], ms
             bad = bad || !ok
