@@ -73,12 +73,12 @@ pc_until 5 test "$(shown)" = 1 || fail "Alt+F1 does not switch back"
 # then the exit key's beep, each divisor exactly and each length to 1 ms. The exit key's
 # beep begins as the gate leaves the fake crash screen: on the emulated PC's one
 # processor the console's redrawing can hold its first fast tick back by some ms, and a
-# tone keeps its planned end, so its start is allowed 15 ms late (measured up to 9.8 ms
-# with the host busy).
+# tone keeps its planned end, so its start is allowed 25 ms late (measured up to 13.2 ms
+# in 20 runs with every core of the host busy).
 awk '
     BEGIN {
         n = split("1492 144 1,1492 144 1,1492 144 1,1355 21 1,1694 34 1,1694 34 1,1694 34 1," \
-                  "1694 34 1,1492 144 15", want, ",")
+                  "1694 34 1,1492 144 25", want, ",")
     }
     { i++; kind[i] = $1; divisor[i] = $2; got_ms[i] = $3 }
     END {
