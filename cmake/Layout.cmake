@@ -10,6 +10,15 @@
 # Every folder sees the generated version.h.
 set(ACCESSGATE_FOLDER_INCLUDES ${CMAKE_BINARY_DIR}/folder-includes)
 
+# accessgate_glob_path(VAR PATH): PATH as the start of a glob pattern that matches PATH
+# itself, its [, ], * and ? taken literally: a checkout or a build folder may live in a
+# folder whose name holds them.
+function(accessgate_glob_path var path)
+  string(REGEX REPLACE "([][*?])" "[\\1]" escaped "${path}")
+  set(${var} "${escaped}" PARENT_SCOPE)
+endfunction()
+accessgate_glob_path(ACCESSGATE_SOURCE_GLOB "${CMAKE_SOURCE_DIR}")
+
 function(accessgate_folder name)
   cmake_parse_arguments(F "" "" "USES;LIBS" ${ARGN})
   set(uses)
@@ -25,7 +34,7 @@ function(accessgate_folder name)
   file(MAKE_DIRECTORY ${include_dir})
   file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${name} ${include_dir}/${name} SYMBOLIC)
 
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
+  file(GLOB sources CONFIGURE_DEPENDS "${ACCESSGATE_SOURCE_GLOB}/src/${name}/*.cpp")
   if(sources)
     add_library(accessgate_${name} STATIC ${sources})
     target_include_directories(accessgate_${name} PUBLIC ${include_dir}
