@@ -15,6 +15,15 @@
 # version.h.
 set(ACCESSGATE_FOLDER_INCLUDES ${CMAKE_BINARY_DIR}/folder-includes)
 
+# accessgate_glob_path(VAR PATH): PATH as the start of a glob pattern that matches PATH
+# itself, its [, ], * and ? taken literally: a checkout or a build folder may live in a
+# folder whose name holds them.
+function(accessgate_glob_path var path)
+  string(REGEX REPLACE "([][*?])" "[\\1]" escaped "${path}")
+  set(${var} "${escaped}" PARENT_SCOPE)
+endfunction()
+accessgate_glob_path(ACCESSGATE_SOURCE_GLOB "${CMAKE_SOURCE_DIR}")
+
 function(accessgate_folder path)
   cmake_parse_arguments(F "" "" "USES;LIBS" ${ARGN})
   get_filename_component(name ${path} NAME)
@@ -32,8 +41,8 @@ function(accessgate_folder path)
   file(MAKE_DIRECTORY ${include_dir})
   file(CREATE_LINK ${folder} ${include_dir}/${name} SYMBOLIC)
 
-  file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp)
-  file(GLOB headers CONFIGURE_DEPENDS ${folder}/*.h)
+  file(GLOB sources CONFIGURE_DEPENDS "${ACCESSGATE_SOURCE_GLOB}/src/${path}/*.cpp")
+  file(GLOB headers CONFIGURE_DEPENDS "${ACCESSGATE_SOURCE_GLOB}/src/${path}/*.h")
   set(stamp ${CMAKE_BINARY_DIR}/folder-checks/${name}.stamp)
   add_custom_command(
     OUTPUT ${stamp}

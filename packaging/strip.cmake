@@ -4,7 +4,9 @@
 # the lintian overrides.
 find_program(ACCESSGATE_STRIP strip REQUIRED)
 set(staged "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
-file(GLOB_RECURSE programs LIST_DIRECTORIES false "${staged}/bin/*" "${staged}/libexec/*")
+# The staging folder's [, ], * and ? taken literally: the build folder may hold them.
+string(REGEX REPLACE "([][*?])" "[\\1]" staged_glob "${staged}")
+file(GLOB_RECURSE programs LIST_DIRECTORIES false "${staged_glob}/bin/*" "${staged_glob}/libexec/*")
 foreach(program ${programs})
   file(READ "${program}" magic LIMIT 4 HEX)
   if(NOT magic STREQUAL "7f454c46")  # "\x7fELF"

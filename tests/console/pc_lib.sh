@@ -1,14 +1,20 @@
 #!/bin/bash
 # Helpers for tests of the gate on the Linux console of an emulated PC: QEMU (software
-# emulation) boots Debian's own kernel, unpacked from its package into a cache in the
-# build tree, with a small initramfs of busybox, the built gate and the libraries it
-# loads. The kernel's VGA text console shows the gate (no framebuffer); the PC speaker
-# is recorded to a WAV file. Keys go in through the monitor (QMP's human monitor
-# commands: sendkey), screens come out with screendump, and a shell on the serial port
-# runs commands in the guest. Waits are bounded polls.
+# emulation, one processor) boots Debian's own kernel, unpacked from its package into a
+# cache in the build tree, with a small initramfs of busybox, the built gate and the
+# libraries it loads. The kernel's VGA text console shows the gate (no framebuffer); the
+# PC speaker is recorded to a WAV file. Keys go in through the monitor (QMP's human
+# monitor commands: sendkey), screens come out with screendump, and a shell on the
+# serial port runs commands in the guest. The guest's clock counts its own instructions
+# (one a nanosecond) and skips its idle time, so what runs inside keeps the same timing
+# however busy the host is; the recording follows that clock too. Every KIOCSOUND of the
+# gate is traced inside the guest with its time on that clock (speaker_trace,
+# preloaded). The tests' own helpers live in the guest at $PC_HELPERS, a folder of its
+# own (the guest's /tmp is a tmpfs, and the checkout's path means nothing there). Waits
+# are bounded polls.
 #
 #   source "$(dirname "$0")/pc_lib.sh"
-#   pc_boot
+#   pc_boot "$CONSOLE_PROBE"   # in the guest as $PC_HELPERS/console_probe
 #   pc_run 'accessgate' ...     # the gate on tty1, its status in /tmp/status
 #   pc_wait_screen "ENTER PASSWORD?"
 #   pc_key ret
@@ -22,6 +28,8 @@ PC_WORK="$(mktemp -d "${TMPDIR:-/tmp}/accessgate-pc.XXXXXX")"
 PC_QEMU_PID=""
 PC_SERIAL_PID=""
 PC_QMP_PID=""
+PC_HELPERS=/opt/accessgate-test
+PC_SPEAKER_TRACE_LIB="${SPEAKER_TRACE_LIB:?SPEAKER_TRACE_LIB not set}"
 
 fail() {
     echo "FAIL: $PC_TEST_NAME: $*" >&2
@@ -94,11 +102,12 @@ pc_fetch_kernel() {
 
 # --- The initramfs ---
 
-# Copies a file into the tree at the same path, with the libraries ldd names.
+# pc_add_program TREE PROGRAM [PATH]: copies PROGRAM into the tree at PATH (its own
+# path when not given), with the libraries ldd names at theirs.
 pc_add_program() {
-    local tree="$1" program="$2" lib
-    mkdir -p "$tree$(dirname "$program")"
-    cp -L "$program" "$tree$program"
+    local tree="$1" program="$2" path="${3:-$2}" lib
+    mkdir -p "$tree$(dirname "$path")"
+    cp -L "$program" "$tree$path"
     for lib in $(ldd "$program" 2>/dev/null | awk '/=> \// { print $3 } /^\t\// { print $1 }'); do
         mkdir -p "$tree$(dirname "$lib")"
         [ -e "$tree$lib" ] || cp -L "$lib" "$tree$lib"
@@ -137,12 +146,11 @@ pc_build_initramfs() {
     rm -rf "$tree"
     mkdir -p "$tree"/{bin,dev,proc,sys,tmp,etc,lib/modules,usr/share/terminfo/l,opt/ag/libexec/accessgate}
     cp /bin/busybox "$tree/bin/busybox"
-    pc_add_program "$tree" "$ACCESSGATE_GATE"
-    mv "$tree$ACCESSGATE_GATE" "$tree/opt/ag/libexec/accessgate/accessgate"
+    pc_add_program "$tree" "$ACCESSGATE_GATE" /opt/ag/libexec/accessgate/accessgate
     cp "$ACCESSGATE" "$tree/opt/ag/accessgate"
     local helper
-    for helper in "$@"; do
-        pc_add_program "$tree" "$helper"
+    for helper in "$PC_SPEAKER_TRACE_LIB" "$@"; do
+        pc_add_program "$tree" "$helper" "$PC_HELPERS/$(basename "$helper")"
     done
     cp "$(find /lib/terminfo /usr/share/terminfo -name linux -path '*/l/*' | head -n 1)" \
         "$tree/usr/share/terminfo/l/linux"
@@ -191,7 +199,11 @@ pc_boot() {
     [ "${PC_KVM:-0}" = 1 ] && [ -w /dev/kvm ] && accel=kvm
     local started
     started="$(date +%s.%N)"
-    qemu-system-x86_64 -machine pc,accel="$accel",pcspk-audiodev=snd0 -m 512 -smp "${PC_CPUS:-2}" \
+    # The instruction counter's clock (icount) needs software emulation.
+    local clock="-icount shift=0,sleep=off"
+    [ "$accel" = kvm ] && clock=""
+    # shellcheck disable=SC2086
+    qemu-system-x86_64 -machine pc,accel="$accel",pcspk-audiodev=snd0 -m 512 -smp "${PC_CPUS:-1}" $clock \
         -kernel "$PC_KERNEL" -initrd "$PC_WORK/initramfs.cpio" \
         -append "console=ttyS0 loglevel=3 nomodeset vga=normal panic=-1 ${PC_APPEND:-}" \
         -vga std -display none -no-reboot ${PC_QEMU_OPTIONS:-} \
@@ -240,10 +252,35 @@ pc_sh() {
     return "$(printf '%s\n' "$out" | awk -v m="$mark" '$1 == m { print $2; exit }')"
 }
 
+# pc_clock_paced, then pc_clock_skipping: between the two, a spinner of the lowest
+# priority keeps the guest from idling, so that its clock runs at the pace of its
+# instructions instead of skipping ahead, and a screen that shows for a moment of the
+# guest's time stays long enough for the monitor's screendumps to catch it.
+pc_clock_paced() {
+    pc_sh_quiet '(while :; do :; done) </dev/null >/dev/null 2>&1 & echo $! >/tmp/pacer; renice -n 19 -p $!'
+}
+pc_clock_skipping() { pc_sh_quiet 'kill $(cat /tmp/pacer)'; }
+
 # pc_run COMMAND: runs COMMAND (a shell command line) on the first text console as its
 # controlling terminal, in the background; its status goes to /tmp/status in the guest.
+# Its KIOCSOUND calls are added to the guest's /tmp/speaker-trace (a sanitized build's
+# run-time lets the tracer be loaded before it).
+PC_TRACE_ENVIRONMENT="SPEAKER_TRACE=/tmp/speaker-trace LD_PRELOAD=$PC_HELPERS/$(basename "$PC_SPEAKER_TRACE_LIB") \
+ASAN_OPTIONS=verify_asan_link_order=0"
 pc_run() {
-    pc_sh "rm -f /tmp/status; setsid -c sh -c 'export TERM=linux ACCESSGATE_CONFIG=/etc/accessgate.toml PATH=/opt/ag:/bin; $1; echo \$? >/tmp/status' </dev/tty1 >/dev/tty1 2>/tmp/stderr &" >/dev/null
+    pc_sh "rm -f /tmp/status; setsid -c sh -c 'export TERM=linux ACCESSGATE_CONFIG=/etc/accessgate.toml PATH=/opt/ag:/bin $PC_TRACE_ENVIRONMENT; $1; echo \$? >/tmp/status' </dev/tty1 >/dev/tty1 2>/tmp/stderr &" >/dev/null
+}
+
+# The tones of the speaker trace so far, one line each: "tone DIVISOR MS", from each
+# KIOCSOUND that sounds to the next call, on the guest's clock; "open DIVISOR" when the
+# last call left the speaker sounding.
+pc_traced_tones() {
+    pc_sh 'cat /tmp/speaker-trace 2>/dev/null' | awk '
+        NF == 2 {
+            if (sounding) printf "tone %d %.3f\n", divisor, ($1 - since) * 1000
+            sounding = $2 != 0; divisor = $2; since = $1
+        }
+        END { if (sounding) printf "open %d\n", divisor }'
 }
 
 # The gate's exit status once it ended (bounded wait), or a failure.

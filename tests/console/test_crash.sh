@@ -1,14 +1,15 @@
 #!/bin/bash
 # A crash of the gate on the Linux console gives everything back: SIGSEGV in the middle
-# of the beep, with every console held, leaves the speaker off (the recording stops
-# there), switching working, SysRq as it was and the user's palette back on the screen
-# (the frame's blue shows as the user's red). A SIGKILL, which no handler sees, still
-# leaves switching working: the kernel takes the console back from a process that died.
+# of the beep, with every console held, leaves the speaker off (its port silent, the
+# gate's last KIOCSOUND 0, the recording stopping there), switching working, SysRq as
+# it was and the user's palette back on the screen (the frame's blue shows as the
+# user's red). A SIGKILL, which no handler sees, still leaves switching working: the
+# kernel takes the console back from a process that died.
 source "$(dirname "$0")/pc_lib.sh"
-PROBE="${CONSOLE_PROBE:?CONSOLE_PROBE not set}"
+PROBE="$PC_HELPERS/console_probe"  # the probe where pc_boot puts it in the guest
 MEASURE="${MEASURE_TONES:?MEASURE_TONES not set}"
 
-pc_boot "$PROBE"
+pc_boot "${CONSOLE_PROBE:?CONSOLE_PROBE not set}"
 shown() { pc_sh "$PROBE shown </dev/tty1"; }
 SYSRQ_BEFORE="$(pc_sh 'cat /proc/sys/kernel/sysrq')"
 USER_MAP="$(pc_sh "$PROBE cmap </dev/tty1")" || fail "no palette map"
@@ -25,6 +26,13 @@ pc_type wrong12
 pc_key ret
 STATUS="$(pc_status 20)"
 [ "$STATUS" = 139 ] || fail "exit status $STATUS after SIGSEGV, not 139"
+# The speaker off, in the guest: its port shows no tone, and the gate's last KIOCSOUND
+# (from its handler) was 0, after the beep sounded for part of its 247 ms.
+pc_sh_quiet "$PROBE sounding 100" && fail "the speaker still sounds after the crash"
+pc_traced_tones >"$PC_WORK/traced.txt"
+awk '{ n++; kind = $1; divisor = $2; ms = $3 }
+    END { exit !(n == 1 && kind == "tone" && divisor == 1492 && ms > 20 && ms < 240) }' \
+    "$PC_WORK/traced.txt" || fail "not the beep cut short: $(cat "$PC_WORK/traced.txt")"
 [ "$(pc_sh 'cat /proc/sys/kernel/sysrq')" = "$SYSRQ_BEFORE" ] || fail "SysRq not put back"
 [ "$(pc_sh "$PROBE mode </dev/tty1")" = auto ] || fail "the console's switching not given back"
 pc_screendump "$PC_WORK/crashed.ppm"
@@ -56,5 +64,6 @@ pc_speaker_recording "$PC_WORK/speaker-48k.wav"
 # The beep cut short, and nothing after it: the recording holds only what sounded.
 awk '$1 == "tone" { n++; ms += $3 } END { exit !(n == 1 && ms > 20 && ms < 230) }' \
     "$PC_WORK/tones.txt" || fail "the speaker was not switched off at the crash: $(cat "$PC_WORK/tones.txt")"
-pass "the beep cut at $(awk '{ print $3 }' "$PC_WORK/tones.txt") ms by SIGSEGV, speaker off, \
+pass "the beep cut at $(awk '{ print $3 }' "$PC_WORK/traced.txt") ms by SIGSEGV (recorded \
+$(awk '{ print $3 }' "$PC_WORK/tones.txt") ms), speaker off, \
 switching, SysRq and palette back; after SIGKILL switching works, SysRq left at $SYSRQ_AFTER_KILL, status $KILL_STATUS"

@@ -81,11 +81,14 @@ unset COLORTERM TERM_PROGRAM TMUX STY
 
 SETTINGS="$WORK/settings.toml"
 install -m 600 "$ACCESSGATE_SOURCE_DIR/examples/demo-settings.toml" "$SETTINGS"
+# shell_quote WORD: WORD as one word of a command line for sh, whatever it holds.
+shell_quote() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")"; }
 # The marker tells an emulator that could not start from a gate that ended.
-GATE="touch $WORK/gate.started; ACCESSGATE_CONFIG=$SETTINGS exec $ACCESSGATE_BIN 2>$WORK/gate.err"
+GATE="touch $(shell_quote "$WORK/gate.started"); ACCESSGATE_CONFIG=$(shell_quote "$SETTINGS") \
+exec $(shell_quote "$ACCESSGATE_BIN") 2>$(shell_quote "$WORK/gate.err")"
 # For the end: the gate's status is kept, and the terminal stays open without output.
-GATE_THEN_WAIT="touch $WORK/gate.started; ACCESSGATE_CONFIG=$SETTINGS $ACCESSGATE_BIN \
-2>$WORK/gate.err; echo \$? >$WORK/gate.status; exec cat"
+GATE_THEN_WAIT="touch $(shell_quote "$WORK/gate.started"); ACCESSGATE_CONFIG=$(shell_quote "$SETTINGS") \
+$(shell_quote "$ACCESSGATE_BIN") 2>$(shell_quote "$WORK/gate.err"); echo \$? >$(shell_quote "$WORK/gate.status"); exec cat"
 # The terminal's own background, for the cases that look at the end.
 END_BACKGROUND=""
 
@@ -122,7 +125,7 @@ inner_tmux() {
     require tmux
     printf '%s\n' 'set -g status off' "set -g default-terminal $1" >"$WORK/tmux.conf"
     printf '%s\n' "${2:-$GATE}" >"$WORK/gate.sh"
-    xterm_running "exec tmux -u -L $TMUX_SOCKET -f $WORK/tmux.conf new-session sh $WORK/gate.sh" \
+    xterm_running "exec tmux -u -L $TMUX_SOCKET -f $(shell_quote "$WORK/tmux.conf") new-session sh $(shell_quote "$WORK/gate.sh")" \
         xterm-256color
 }
 
@@ -208,7 +211,7 @@ case "$CASE" in
     screen)
         require screen
         printf '%s\n' 'startup_message off' 'term screen-256color' >"$WORK/screenrc"
-        xterm_running "exec screen -U -S $SCREEN_SESSION -c $WORK/screenrc sh -c '$GATE'" \
+        xterm_running "exec screen -U -S $SCREEN_SESSION -c $(shell_quote "$WORK/screenrc") sh -c $(shell_quote "$GATE")" \
             xterm-256color
         ;;
     *)

@@ -13,8 +13,16 @@ command -v systemd-analyze >/dev/null 2>&1 || { echo "SKIP: systemd-analyze not 
 work="$(mktemp -d "${TMPDIR:-/tmp}/accessgate-unit.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 ended="$(cd "$(dirname "$0")/../../packaging/systemd" && pwd)/console-ended"
-sed -e "s|^ExecStart=[^ ]*|ExecStart=\"$gate\"|" -e "s|^ExecStopPost=-[^ ]*|ExecStopPost=-\"$ended\"|" \
-    "$unit" >"$work/accessgate@tty1.service"
+# The gate's and the end script's paths as one word each of the unit's command lines: in
+# double quotes, their backslashes and quotes escaped and their % doubled (systemd's
+# specifiers).
+unit_word() {
+    printf '"%s"' "$(printf '%s' "$1" | sed -e 's/[\\"]/\\&/g' -e 's/%/%%/g')"
+}
+GATE_WORD="$(unit_word "$gate")" ENDED_WORD="$(unit_word "$ended")" awk '
+    /^ExecStart=/ { rest = $0; sub(/^ExecStart=[^ ]*/, "", rest); print "ExecStart=" ENVIRON["GATE_WORD"] rest; next }
+    /^ExecStopPost=-/ { rest = $0; sub(/^ExecStopPost=-[^ ]*/, "", rest); print "ExecStopPost=-" ENVIRON["ENDED_WORD"] rest; next }
+    { print }' "$unit" >"$work/accessgate@tty1.service"
 if ! out="$(systemd-analyze verify --man=no "$work/accessgate@tty1.service" 2>&1)"; then
     echo "FAIL: systemd-analyze verify: $out" >&2
     exit 1

@@ -149,8 +149,9 @@ stop_recording() {
 gate_command() {
     local driver="SDL_AUDIODRIVER=$BACKEND"
     [ "$BACKEND" = default ] && driver="-u SDL_AUDIODRIVER"
-    printf '%s' "env $driver XDG_RUNTIME_DIR=$SERVER_DIR HOME=$SERVER_DIR PULSE_SERVER=$PULSE_SERVER \
-ACCESSGATE_CONFIG=$SETTINGS $ACCESSGATE; echo status=\$?"
+    printf '%s' "env $driver XDG_RUNTIME_DIR=$(shell_quote "$SERVER_DIR") HOME=$(shell_quote "$SERVER_DIR") \
+PULSE_SERVER=$(shell_quote "$PULSE_SERVER") ACCESSGATE_CONFIG=$(shell_quote "$SETTINGS") \
+$(shell_quote "$ACCESSGATE"); echo status=\$?"
 }
 # Whether the program talks to the server through SDL's pulseaudio backend (its thread
 # that watches the server's devices).

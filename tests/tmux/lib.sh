@@ -25,6 +25,10 @@ TMUX_WORK="$(mktemp -d "${TMPDIR:-/tmp}/accessgate-tmux.XXXXXX")"
 TMUX_CONF="$TMUX_WORK/tmux.conf"
 TMUX_PANE_TARGET="test:0.0"
 
+# shell_quote WORD: WORD as one word of a command line for sh, whatever it holds (a
+# path with blanks, quotes or glob characters).
+shell_quote() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")"; }
+
 # -u: the panes hold UTF-8 whatever the locale of the machine running the tests.
 tmux_cmd() { tmux -u -L "$TMUX_SOCKET" -f "$TMUX_CONF" "$@"; }
 
@@ -59,7 +63,9 @@ require() {
 
 # tmux_start COMMAND: runs COMMAND (a shell command line) in a new 80 x 25 pane, with
 # TERM=$TMUX_TERM (default tmux-256color). The pane stays after the command ends
-# (remain-on-exit), so its last screen and status can be read.
+# (remain-on-exit), so its last screen and status can be read. The pane's shell (the
+# user's own, which need not hand its last command the process) execs the command's
+# shell, so the program is a child of the pane's process whatever that shell is.
 tmux_start() {
     require tmux
     cat >"$TMUX_CONF" <<CONF
@@ -69,7 +75,7 @@ set -g default-terminal "${TMUX_TERM:-tmux-256color}"
 CONF
     printf '%s\n' "$1" >"$TMUX_WORK/command.sh"
     tmux_cmd new-session -d -s test -x 80 -y 25 \
-        "env TERM=${TMUX_TERM:-tmux-256color} sh $TMUX_WORK/command.sh" ||
+        "exec env TERM=${TMUX_TERM:-tmux-256color} sh $(shell_quote "$TMUX_WORK/command.sh")" ||
         fail "tmux did not start"
 }
 
@@ -226,7 +232,7 @@ use_accessgate() {
     [ -x "$ACCESSGATE" ] || { echo "SKIP: ACCESSGATE_BIN not set"; exit 77; }
     SETTINGS="$TMUX_WORK/settings.toml"
     write_settings "$SETTINGS" letmein q "${1:-off}"
-    ACCESSGATE_RUN="ACCESSGATE_CONFIG=$SETTINGS SDL_AUDIODRIVER=dummy $ACCESSGATE"
+    ACCESSGATE_RUN="ACCESSGATE_CONFIG=$(shell_quote "$SETTINGS") SDL_AUDIODRIVER=dummy $(shell_quote "$ACCESSGATE")"
 }
 
 # --- Several programs side by side, fresh starts, processes ---
@@ -245,7 +251,7 @@ CONF
     fi
     printf '%s\n' "$2" >"$TMUX_WORK/command-$1.sh"
     tmux_cmd new-session -d -s "$1" -x 80 -y 25 \
-        "env TERM=${TMUX_TERM:-tmux-256color} sh $TMUX_WORK/command-$1.sh" ||
+        "exec env TERM=${TMUX_TERM:-tmux-256color} sh $(shell_quote "$TMUX_WORK/command-$1.sh")" ||
         fail "tmux did not start session $1"
     TMUX_PANE_TARGET="$1:0.0"
 }
@@ -336,9 +342,9 @@ pen_before() {
 # in FILE and shown below the status line, so that whatever PROGRAM itself drew is
 # above it.
 report_after_stderr() {
-    printf '%s\n' "before=\$(stty -g); $1 2>$2; status=\$?; after=\$(stty -g)" \
+    printf '%s\n' "before=\$(stty -g); $1 2>$(shell_quote "$2"); status=\$?; after=\$(stty -g)" \
         'if [ "$before" = "$after" ]; then tty=same; else tty=changed; fi' \
-        "echo \"status=\$status tty=\$tty\"; cat $2; read left; echo \"left=\$left\""
+        "echo \"status=\$status tty=\$tty\"; cat $(shell_quote "$2"); read left; echo \"left=\$left\""
 }
 
 # keep_pane COMMAND_LINE: COMMAND_LINE, then a reader of the pane's input that holds the

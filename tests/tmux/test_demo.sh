@@ -12,7 +12,7 @@ BUILD="$(dirname "$ACCESSGATE")"
 SOURCE="${ACCESSGATE_SOURCE_DIR:-$(dirname "$0")/../..}"
 cache_before="$(grep -E '^ACCESSGATE_(TESTS|BENCH):' "$BUILD/CMakeCache.txt")"
 
-DEMO="BUILD_DIR=$BUILD SDL_AUDIODRIVER=dummy $SOURCE/scripts/demo"
+DEMO="BUILD_DIR=$(shell_quote "$BUILD") SDL_AUDIODRIVER=dummy $(shell_quote "$SOURCE/scripts/demo")"
 tmux_start "$(keep_pane "$DEMO; echo \"demo status=\$?\"")"
 wait_for "Press Enter to start the gate." 60
 for text in "Password:          letmein" "press q to end it" \

@@ -24,12 +24,12 @@ one_case() {
     settings="$TMUX_WORK/settings-$output-$driver.toml"
     write_settings "$settings" letmein q "$output"
     if [ "$driver" = - ]; then
-        environment="env -u SDL_AUDIODRIVER ACCESSGATE_CONFIG=$settings"
+        environment="env -u SDL_AUDIODRIVER ACCESSGATE_CONFIG=$(shell_quote "$settings")"
     else
-        environment="env ACCESSGATE_CONFIG=$settings SDL_AUDIODRIVER=$driver"
+        environment="env ACCESSGATE_CONFIG=$(shell_quote "$settings") SDL_AUDIODRIVER=$driver"
     fi
     tmux_start_session "$output-$driver" \
-        "$(keep_pane "$(report_after "$environment $ACCESSGATE")")"
+        "$(keep_pane "$(report_after "$environment $(shell_quote "$ACCESSGATE")")")"
 
     wait_for "ENTER PASSWORD?"
     wait_until frame_row 25

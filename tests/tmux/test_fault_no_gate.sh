@@ -7,7 +7,7 @@ use_accessgate
 ERR="$TMUX_WORK/err"
 mkdir -p "$TMUX_WORK/alone"
 cp "$ACCESSGATE" "$TMUX_WORK/alone/accessgate"
-tmux_start "$(keep_pane "$(report_after_stderr "$TMUX_WORK/alone/accessgate" "$ERR")")"
+tmux_start "$(keep_pane "$(report_after_stderr "$(shell_quote "$TMUX_WORK/alone/accessgate")" "$ERR")")"
 wait_for "status=2 tty=same" 10
 [ "$(wc -l <"$ERR")" = 1 ] || fail "not one line: $(cat "$ERR")"
 grep -qF "accessgate: cannot start the gate: " "$ERR" || fail "it said: $(cat "$ERR")"

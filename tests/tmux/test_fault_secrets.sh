@@ -67,7 +67,7 @@ crash() {
     local state="$1" signal="$2" folder="$TMUX_WORK/cores-$1-$2" pid
     mkdir -p "$folder"
     tmux_start_session "crash-$state-$signal" \
-        "$(keep_pane "$(report_after "ulimit -c unlimited; cd $folder; $ACCESSGATE_RUN")")"
+        "$(keep_pane "$(report_after "ulimit -c unlimited; cd $(shell_quote "$folder"); $ACCESSGATE_RUN")")"
     to_state "$state" >/dev/null
     pid="$(program_pid "$PROGRAM")" || fail "no program process"
     kill "-$signal" "$pid"

@@ -14,7 +14,7 @@ command_line() {
     printf '%s\n' "before=\$(stty -g); $ACCESSGATE_RUN; status=\$?; after=\$(stty -g)" \
         'if [ "$before" = "$after" ]; then tty=same; else tty=changed; fi' \
         'echo "status=$status tty=$tty"' \
-        "$ACCESSGATE_RUN 2>$ERR; echo \"second=\$?\"; cat $ERR; read left; echo \"left=\$left\""
+        "$ACCESSGATE_RUN 2>$(shell_quote "$ERR"); echo \"second=\$?\"; cat $(shell_quote "$ERR"); read left; echo \"left=\$left\""
 }
 
 # change_case NAME COMMAND...: COMMAND changes the file at the prompt of the first run.

@@ -53,7 +53,10 @@ fresh() { rm -rf "${BASE:?}/case" && mkdir -m 755 "$BASE/case" && mkdir -m 755 "
 # A new folder swapped for a link to a folder of root's between its mkdir and its mode.
 fresh
 mkdir -m 755 "$BASE/case/parent"
-SWAP_FOLDER_NAME=accessgate SWAP_FOLDER_TARGET="$BASE/case/victim" LD_PRELOAD="$SWAP_NEW_FOLDER" \
+# The loader splits LD_PRELOAD at blanks and colons: the library goes in from a copy at
+# a path of the test's own.
+cp "$SWAP_NEW_FOLDER" "$TMUX_WORK/swap_new_folder.so"
+SWAP_FOLDER_NAME=accessgate SWAP_FOLDER_TARGET="$BASE/case/victim" LD_PRELOAD="$TMUX_WORK/swap_new_folder.so" \
     setup --config "$BASE/case/parent/accessgate/settings.toml" exit-key q
 expect_refused "new folder swapped for a link" "was replaced while it was made"
 untouched "$BASE/case/victim"

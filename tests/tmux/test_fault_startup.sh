@@ -32,16 +32,16 @@ settings_file() {
 # --- Without a terminal, outside tmux ---
 # name | redirections | settings file | expected message
 no_terminal_cases=(
-    "stdin from /dev/null|</dev/null >$OUT|$GOOD|standard input and output must be a terminal"
-    "stdin closed|<&- >$OUT|$GOOD|standard input and output must be a terminal"
-    "terminal before settings|</dev/null >$OUT|$TMUX_WORK/none.toml|standard input and output must be a terminal"
+    "stdin from /dev/null|</dev/null >$(shell_quote "$OUT")|$GOOD|standard input and output must be a terminal"
+    "stdin closed|<&- >$(shell_quote "$OUT")|$GOOD|standard input and output must be a terminal"
+    "terminal before settings|</dev/null >$(shell_quote "$OUT")|$TMUX_WORK/none.toml|standard input and output must be a terminal"
 )
 for row in "${no_terminal_cases[@]}"; do
     IFS='|' read -r name redirect file expected <<<"$row"
     TMUX_TEST_NAME="test_fault_startup[$name]"
     rm -f "$ERR" "$OUT"
     ACCESSGATE_CONFIG="$file" SDL_AUDIODRIVER=dummy timeout 10 \
-        sh -c "exec \"\$0\" $redirect 2>\"$ERR\"" "$ACCESSGATE"
+        sh -c "exec \"\$0\" $redirect 2>$(shell_quote "$ERR")" "$ACCESSGATE"
     status=$?
     [ "$status" = 2 ] || fail "status $status, not 2"
     [ ! -s "$OUT" ] || fail "something went to standard output"
@@ -67,18 +67,18 @@ mkdir -p "$FOLDER"
 
 # name | environment | redirection | expected message | text it must not hold
 terminal_cases=(
-    "stdout to a file|ACCESSGATE_CONFIG=$GOOD|>$OUT|standard input and output must be a terminal|"
-    "unknown TERM|TERM=no-such-term ACCESSGATE_CONFIG=$GOOD||'no-such-term'|"
-    "TERM that cannot place the cursor|TERM=dumb ACCESSGATE_CONFIG=$GOOD||'dumb' cannot place the cursor|"
-    "TERM unset|-u TERM ACCESSGATE_CONFIG=$GOOD||TERM is not set|"
-    "TERM before settings|TERM=no-such-term ACCESSGATE_CONFIG=$MISSING||'no-such-term'|"
-    "settings missing|ACCESSGATE_CONFIG=$MISSING||settings file $MISSING: it does not exist|"
-    "settings writable by others|ACCESSGATE_CONFIG=$WRITABLE||settings file $WRITABLE: the file can be changed by group or others|"
-    "settings not TOML|ACCESSGATE_CONFIG=$NOT_TOML||settings file $NOT_TOML: not valid TOML|"
-    "exit key empty|ACCESSGATE_CONFIG=$NO_KEY||settings file $NO_KEY: the exit key|"
-    "sound output unknown|ACCESSGATE_CONFIG=$BAD_OUTPUT||settings file $BAD_OUTPUT: [sound] output|"
-    "settings a folder|ACCESSGATE_CONFIG=$FOLDER||settings file $FOLDER: |"
-    "password not hashed|ACCESSGATE_CONFIG=$PLAIN||settings file $PLAIN: the password|method an unknown method"
+    "stdout to a file|ACCESSGATE_CONFIG=$(shell_quote "$GOOD")|>$(shell_quote "$OUT")|standard input and output must be a terminal|"
+    "unknown TERM|TERM=no-such-term ACCESSGATE_CONFIG=$(shell_quote "$GOOD")||'no-such-term'|"
+    "TERM that cannot place the cursor|TERM=dumb ACCESSGATE_CONFIG=$(shell_quote "$GOOD")||'dumb' cannot place the cursor|"
+    "TERM unset|-u TERM ACCESSGATE_CONFIG=$(shell_quote "$GOOD")||TERM is not set|"
+    "TERM before settings|TERM=no-such-term ACCESSGATE_CONFIG=$(shell_quote "$MISSING")||'no-such-term'|"
+    "settings missing|ACCESSGATE_CONFIG=$(shell_quote "$MISSING")||settings file $MISSING: it does not exist|"
+    "settings writable by others|ACCESSGATE_CONFIG=$(shell_quote "$WRITABLE")||settings file $WRITABLE: the file can be changed by group or others|"
+    "settings not TOML|ACCESSGATE_CONFIG=$(shell_quote "$NOT_TOML")||settings file $NOT_TOML: not valid TOML|"
+    "exit key empty|ACCESSGATE_CONFIG=$(shell_quote "$NO_KEY")||settings file $NO_KEY: the exit key|"
+    "sound output unknown|ACCESSGATE_CONFIG=$(shell_quote "$BAD_OUTPUT")||settings file $BAD_OUTPUT: [sound] output|"
+    "settings a folder|ACCESSGATE_CONFIG=$(shell_quote "$FOLDER")||settings file $FOLDER: |"
+    "password not hashed|ACCESSGATE_CONFIG=$(shell_quote "$PLAIN")||settings file $PLAIN: the password|method an unknown method"
 )
 for row in "${terminal_cases[@]}"; do
     IFS='|' read -r name environment redirect expected forbidden <<<"$row"
@@ -86,8 +86,8 @@ for row in "${terminal_cases[@]}"; do
     rm -f "$ERR" "$OUT"
     # env -u must come before the assignments.
     case "$environment" in
-        -u*) command="env $environment SDL_AUDIODRIVER=dummy $ACCESSGATE" ;;
-        *) command="env SDL_AUDIODRIVER=dummy $environment $ACCESSGATE" ;;
+        -u*) command="env $environment SDL_AUDIODRIVER=dummy $(shell_quote "$ACCESSGATE")" ;;
+        *) command="env SDL_AUDIODRIVER=dummy $environment $(shell_quote "$ACCESSGATE")" ;;
     esac
     tmux_restart "$(keep_pane "$(report_after_stderr "$command $redirect" "$ERR")")"
     wait_for "status=" 10

@@ -25,10 +25,10 @@ one_case() {
     local pid
     trap - EXIT
     TMUX_TEST_NAME="${TMUX_TEST_NAME}[$1]"
-    local record="python3 $TMUX_WORK/record.py $2"
+    local record="python3 $(shell_quote "$TMUX_WORK/record.py") $2"
     [ "$2" = garbage ] && record="echo 1:zz:0"
     tmux_start_session "$1" "$(keep_pane "$(report_after \
-        "ACCESSGATE_TERMINAL_FOUND=\"\$($record)\" ACCESSGATE_CONFIG=$SETTINGS $GATE")")"
+        "ACCESSGATE_TERMINAL_FOUND=\"\$($record)\" ACCESSGATE_CONFIG=$(shell_quote "$SETTINGS") $(shell_quote "$GATE")")")"
     wait_for "ENTER PASSWORD?"
     pid="$(program_pid "$(basename "$GATE")")" || fail "no program process"
     kill -TERM "$pid"

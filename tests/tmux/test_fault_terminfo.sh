@@ -19,7 +19,7 @@ one_case() {
     tic -x -o "$dir" "$dir/src" 2>/dev/null || fail "tic refused the entry"
     TERMINFO="$dir" infocmp -x "$name" | grep -qF "$cap=$value," || fail "$cap was not changed"
     tmux_start_session "$name" \
-        "$(keep_pane "$(report_after_stderr "TERMINFO=$dir TERM=$name $ACCESSGATE_RUN" "$ERR-$name")")"
+        "$(keep_pane "$(report_after_stderr "TERMINFO=$(shell_quote "$dir") TERM=$name $ACCESSGATE_RUN" "$ERR-$name")")"
     wait_for "status=2 tty=same" 10
     [ "$(wc -l <"$ERR-$name")" = 1 ] || fail "not one line: $(cat "$ERR-$name")"
     grep -qF "'$cap' capability" "$ERR-$name" || fail "the line does not name $cap: $(cat "$ERR-$name")"

@@ -58,7 +58,7 @@ cat >"$TMUX_WORK/inner.conf" <<CONF
 set -g status off
 set -g lock-command "$ACCESSGATE_RUN"
 CONF
-tmux_start "$(outer_command "TMUX= tmux -u -L $INNER_SOCKET -f $TMUX_WORK/inner.conf new-session \"$SESSION_SHELL\"")"
+tmux_start "$(outer_command "TMUX= tmux -u -L $INNER_SOCKET -f $(shell_quote "$TMUX_WORK/inner.conf") new-session \"$SESSION_SHELL\"")"
 wait_for "$MARK"
 tmux -L "$INNER_SOCKET" lock-client || fail "tmux lock-client failed"
 gate_round
@@ -71,7 +71,7 @@ TMUX_TEST_NAME="test_locker[screen]"
 printf 'startup_message off\n' >"$TMUX_WORK/screenrc"
 # screen runs LOCKPRG itself, without a shell or arguments: the settings come from
 # its environment.
-tmux_restart "$(outer_command "ACCESSGATE_CONFIG=$SETTINGS SDL_AUDIODRIVER=dummy LOCKPRG=$ACCESSGATE screen -c $TMUX_WORK/screenrc -S $SCREEN_SESSION sh -c \"$SESSION_SHELL\"")"
+tmux_restart "$(outer_command "ACCESSGATE_CONFIG=$(shell_quote "$SETTINGS") SDL_AUDIODRIVER=dummy LOCKPRG=$(shell_quote "$ACCESSGATE") screen -c $(shell_quote "$TMUX_WORK/screenrc") -S $SCREEN_SESSION sh -c \"$SESSION_SHELL\"")"
 wait_for "$MARK"
 screen -S "$SCREEN_SESSION" -X lockscreen || fail "screen lockscreen failed"
 gate_round

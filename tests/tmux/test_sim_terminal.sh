@@ -38,7 +38,7 @@ done
 TMUX_TEST_NAME=test_sim_terminal
 
 # --- On a terminal: the notice, then a script typed and ended with Ctrl-D ---
-tmux_start "$(keep_pane "$SIM; echo \"status=\$?\"")"
+tmux_start "$(keep_pane "$(shell_quote "$SIM"); echo \"status=\$?\"")"
 wait_for "accessgate-sim: reading a script on standard input; end it with Ctrl-D"
 send_text "type letmein"
 send_keys Enter

@@ -35,6 +35,34 @@ marked_since() {
         ticks="$(start_ticks "$pid")" || continue
         [ "$ticks" -ge "$from" ] && echo "$pid"
     done
+    unreadable_since "$from" "$mark"
+}
+
+# The processes of this user begun at or after tick FROM that run one of the project's
+# programs and whose environment cannot be read, under a process that carries the mark
+# MARK: a program that made itself non-dumpable (the gate does) hides its environment
+# from its own user, and a refusal to read is no sign that it is not this run's.
+unreadable_since() {
+    local from=$1 mark=$2 dir pid ticks uid comm me parent
+    me="$(id -u)"
+    for dir in /proc/[0-9]*; do
+        read -r comm 2>/dev/null <"$dir/comm" || continue
+        case "$comm" in accessgate*) ;; *) continue ;; esac
+        [ -r "$dir/environ" ] && continue
+        pid="${dir#/proc/}"
+        uid="$(awk '/^Uid:/ { print $2 }' "$dir/status" 2>/dev/null)"
+        [ "$uid" = "$me" ] || continue
+        ticks="$(start_ticks "$pid")" || continue
+        [ "$ticks" -ge "$from" ] || continue
+        parent="$pid"
+        while parent="$(awk '/^PPid:/ { print $2 }' "/proc/$parent/status" 2>/dev/null)" &&
+            [ "${parent:-0}" -gt 1 ]; do
+            if grep -qzFx "ACCESSGATE_TEST_RUN=$mark" "/proc/$parent/environ" 2>/dev/null; then
+                echo "$pid"
+                break
+            fi
+        done
+    done
 }
 
 describe() {

@@ -73,19 +73,31 @@ def descendants(pid):
     return out
 
 
-def exe_name(pid):
+def command_name(pid):
+    """The process's command name. /proc/PID/comm can be read whoever runs the test; the
+    link /proc/PID/exe cannot, for another user's process or one that made itself
+    non-dumpable, as the gate does."""
     try:
-        return os.path.basename(os.readlink(f"/proc/{pid}/exe"))
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().rstrip("\n")
     except OSError:
         return ""
 
 
 def state(pid):
+    """The state letter of a running process, or "" once it has ended. Whether it runs
+    comes from kill(pid, 0): a file of /proc that cannot be read is no sign of an end."""
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return ""
+    except PermissionError:
+        pass
     try:
         with open(f"/proc/{pid}/stat") as f:
             return f.read().rsplit(")", 1)[1].split()[0]
     except OSError:
-        return ""
+        return "?"
 
 
 def holds_off(pid, signo):
@@ -102,7 +114,7 @@ def holds_off(pid, signo):
 def gate_process(root):
     """The gate's process under root: the accessgate command or the gate it became."""
     for pid in descendants(root):
-        if exe_name(pid) == "accessgate" and state(pid) not in ("", "Z"):
+        if command_name(pid) == "accessgate" and state(pid) not in ("", "Z"):
             return pid
     return None
 
@@ -164,12 +176,19 @@ def shell_start(key, delay_s, command, work):
     return result if started == "gate" else started
 
 
+def tmux_quoted(text):
+    """TEXT as one double-quoted word of a tmux configuration file."""
+    for special in ("\\", '"', "$", "~"):
+        text = text.replace(special, "\\" + special)
+    return f'"{text}"'
+
+
 def lock_start(key, delay_s, command, work):
     # A socket of its own for every start: a server just killed can still hold its name.
     socket = f"accessgate-flood-{os.getpid()}-{os.path.basename(work)}"
     conf = os.path.join(work, "tmux.conf")
     with open(conf, "w") as f:
-        f.write(f"set -g status off\nset -g lock-command {command!r}\n".replace("'", '"'))
+        f.write(f"set -g status off\nset -g lock-command {tmux_quoted(command)}\n")
     env = dict(os.environ, TERM="xterm-256color")
     env.pop("TMUX", None)
     tmux = ["tmux", "-L", socket, "-f", conf]
