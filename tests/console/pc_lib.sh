@@ -21,6 +21,7 @@
 # pc_stop runs on exit.
 
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/poll.sh"
 
 PC_TEST_NAME="${PC_TEST_NAME:-$(basename "$0" .sh)}"
 PC_CACHE="${CONSOLE_PC_CACHE:?CONSOLE_PC_CACHE not set}"
@@ -177,15 +178,9 @@ pc_password_hash() {
 
 # --- Booting and talking to the guest ---
 
-# Waits (bounded, polling every 0.05 s) until COMMAND succeeds: pc_until SECONDS COMMAND...
+# Waits (bounded, polling) until COMMAND succeeds: pc_until SECONDS COMMAND...
 pc_until() {
-    local tries=$(($1 * 20))
-    shift
-    while ((tries-- > 0)); do
-        "$@" && return 0
-        sleep 0.05
-    done
-    return 1
+    poll_until "$@"
 }
 
 # pc_boot [HELPER...]: the emulated PC up to its serial shell, with the helpers inside.
