@@ -6,31 +6,34 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <utility>
 
 #include "os/interrupted.h"
 #include "screen_lock_rules/locked_key.h"
 
 namespace accessgate {
 
-namespace {
-
-void post(Uint32 type, int code, std::uintptr_t data1 = 0, std::uintptr_t data2 = 0) {
-    SDL_Event event{};
-    event.type = type;
-    event.user.code = code;
-    event.user.data1 = reinterpret_cast<void*>(data1);
-    event.user.data2 = reinterpret_cast<void*>(data2);
-    SDL_PushEvent(&event);
-}
-
-}  // namespace
-
-ScreenLockKeyRelay::ScreenLockKeyRelay(int keys_fd, Uint32 event_type)
-    : keys_fd_(keys_fd), event_type_(event_type), thread_([this] { run(); }) {}
+ScreenLockKeyRelay::ScreenLockKeyRelay(int keys_fd, Uint32 event_type, std::function<void()> after_post)
+    : keys_fd_(keys_fd),
+      event_type_(event_type),
+      after_post_(std::move(after_post)),
+      thread_([this] { run(); }) {}
 
 ScreenLockKeyRelay::~ScreenLockKeyRelay() {
     quit_.raise();
     thread_.join();
+}
+
+void ScreenLockKeyRelay::post(int code, std::uintptr_t data1, std::uintptr_t data2) {
+    SDL_Event event{};
+    event.type = event_type_;
+    event.user.code = code;
+    event.user.data1 = reinterpret_cast<void*>(data1);
+    event.user.data2 = reinterpret_cast<void*>(data2);
+    SDL_PushEvent(&event);
+    if (after_post_) {
+        after_post_();
+    }
 }
 
 void ScreenLockKeyRelay::run() {
@@ -50,7 +53,7 @@ void ScreenLockKeyRelay::run() {
             continue;
         }
         if (n <= 0) {
-            post(event_type_, kLockerGone);
+            post(kLockerGone);
             return;
         }
         have += static_cast<std::size_t>(n);
@@ -59,7 +62,7 @@ void ScreenLockKeyRelay::run() {
         }
         have = 0;
         if (const auto key = decode_locked_key(record)) {
-            post(event_type_, key->pressed ? 1 : 0, key->keycode, key->modifiers);
+            post(key->pressed ? 1 : 0, key->keycode, key->modifiers);
         }
     }
 }

@@ -5,6 +5,8 @@
 // locker has gone, and with it the window) it posts one last event of its own.
 #include <SDL_stdinc.h>
 
+#include <cstdint>
+#include <functional>
 #include <thread>
 
 #include "os/event_fd.h"
@@ -15,9 +17,9 @@ class ScreenLockKeyRelay {
   public:
     // Posts an event of type `event_type` per key: `user.code` 1 pressed, 0 let go,
     // `user.data1` the X keycode, `user.data2` the locker's modifier bits; `user.code`
-    // kLockerGone when the pipe ends. Throws HostError when the kernel refuses the
-    // thread's descriptor.
-    ScreenLockKeyRelay(int keys_fd, Uint32 event_type);
+    // kLockerGone when the pipe ends; `after_post` runs on the thread after each event
+    // is in the queue. Throws HostError when the kernel refuses the thread's descriptor.
+    ScreenLockKeyRelay(int keys_fd, Uint32 event_type, std::function<void()> after_post);
     ~ScreenLockKeyRelay();  // stops and joins the thread
     ScreenLockKeyRelay(const ScreenLockKeyRelay&) = delete;
     ScreenLockKeyRelay& operator=(const ScreenLockKeyRelay&) = delete;
@@ -26,9 +28,11 @@ class ScreenLockKeyRelay {
 
   private:
     void run();
+    void post(int code, std::uintptr_t data1 = 0, std::uintptr_t data2 = 0);
 
     int keys_fd_;
     Uint32 event_type_;
+    std::function<void()> after_post_;
     EventFd quit_{"the key relay's end"};
     std::thread thread_;
 };

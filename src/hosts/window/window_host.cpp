@@ -88,26 +88,25 @@ std::unique_ptr<WindowHost> WindowHost::open_on(const WindowHostOptions& options
     if (options.sound) {
         host->kit_.open_audio(options.volume);
     }
-    const Uint32 signal_event = host->signal_event_;
-    host->signals_ = std::make_unique<SignalThread>([signal_event](int signo) {
+    WindowHost* self = host.get();
+    host->signals_ = std::make_unique<SignalThread>([self](int signo) {
         SDL_Event event{};
-        event.type = signal_event;
+        event.type = self->signal_event_;
         event.user.code = signo;
-        SDL_PushEvent(&event);
+        self->push_from_thread(event);
     });
     if (options.locker_window != 0) {
         host->keys_from_locker_ = true;
-        host->locker_keys_ =
-            std::make_unique<ScreenLockKeyRelay>(options.locker_keys_fd, host->locker_key_event_);
+        host->locker_keys_ = std::make_unique<ScreenLockKeyRelay>(
+            options.locker_keys_fd, host->locker_key_event_, [self] { self->wake_sdl_wait(); });
     }
-    WindowHost* self = host.get();
     host->kit_.start([self] {
         // One tick event in the queue at a time: the sleeper only needs to know that
         // the clock side ran.
         if (!self->tick_posted_.exchange(true)) {
             SDL_Event event{};
             event.type = self->tick_event_;
-            SDL_PushEvent(&event);
+            self->push_from_thread(event);
         }
     });
     return host;
@@ -187,6 +186,7 @@ void WindowHost::open_locker_window(unsigned long window) {
         cannot_open_window();
     }
     watch_foreign_window(window_.get());
+    foreign_wake_ = ForeignWindowWake::open(window_.get());
     SDL_ShowCursor(SDL_DISABLE);
     clear_window();
 }
@@ -210,6 +210,7 @@ WindowHost::~WindowHost() {
     kit_.shut_down();
     signals_.reset();
     locker_keys_.reset();
+    foreign_wake_.reset();
     window_.reset();
     if (video_started_) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -399,10 +400,24 @@ bool WindowHost::woken(WakeOn wake) {
     return false;
 }
 
+void WindowHost::push_from_thread(SDL_Event& event) {
+    SDL_PushEvent(&event);
+    wake_sdl_wait();
+}
+
+void WindowHost::wake_sdl_wait() {
+    // Read after the push: a wait that began before it either took the event from the
+    // queue or had set the flag before it looked there.
+    if (foreign_wake_ && in_sdl_wait_) {
+        foreign_wake_->wake();
+    }
+}
+
 void WindowHost::wait_for_event(Periods earliest, Periods latest) {
     WipedEvent taken;
     SDL_Event& event = taken.event;
     bool woken_by_event = false;
+    in_sdl_wait_ = true;
     if (latest == kNever) {
         woken_by_event = SDL_WaitEvent(&event) != 0;
     } else {
@@ -418,6 +433,7 @@ void WindowHost::wait_for_event(Periods earliest, Periods latest) {
         if (ms > 0) {
             woken_by_event = SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0;
         }
+        in_sdl_wait_ = false;
         if (!woken_by_event && ms * kNsPerMs < earliest_ns) {
             const timespec deadline = kit_.clock().deadline(earliest);
             clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
@@ -426,6 +442,7 @@ void WindowHost::wait_for_event(Periods earliest, Periods latest) {
             SDL_PumpEvents();  // what came during the sleep, or with no wait at all
         }
     }
+    in_sdl_wait_ = false;
     // SDL's wait ends at the first event from the display: all it has read came by now.
     display_read_at_ = kit_.clock().now();
     if (woken_by_event) {

@@ -32,6 +32,7 @@
 namespace accessgate {
 
 class ScreenLockKeyRelay;
+class ForeignWindowWake;
 class SignalThread;
 
 struct WindowHostOptions {
@@ -92,6 +93,11 @@ class WindowHost : public KitHost {
     void take_queued_events();
     // Waits for the next event until some time from `earliest` to `latest`.
     void wait_for_event(Periods earliest, Periods latest);
+    // SDL_PushEvent from another thread, then wake_sdl_wait.
+    void push_from_thread(SDL_Event& event);
+    // After another thread pushed an event: the wake a foreign window needs (SDL's own
+    // goes to the window's maker).
+    void wake_sdl_wait();
     // sleep() with room to end late: from `earliest` to `latest`.
     void wait(Periods earliest, Periods latest, WakeOn wake);
     bool woken(WakeOn wake);
@@ -130,6 +136,11 @@ class WindowHost : public KitHost {
     std::atomic<bool> tick_posted_{false};
     bool tick_seen_ = false;
     bool closed_ = false;
+    // Ends SDL's wait on the locker's window after push_from_thread; nullptr otherwise.
+    std::unique_ptr<ForeignWindowWake> foreign_wake_;
+    // Whether the main thread is in (or about to enter) SDL's wait: only then does
+    // push_from_thread send the wake.
+    std::atomic<bool> in_sdl_wait_{false};
     // Posts each signal as an event of type signal_event_.
     std::unique_ptr<SignalThread> signals_;
     // Posts each of the screen locker's keys as an event of type locker_key_event_.
