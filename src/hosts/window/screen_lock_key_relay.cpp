@@ -13,7 +13,8 @@
 
 namespace accessgate {
 
-ScreenLockKeyRelay::ScreenLockKeyRelay(int keys_fd, Uint32 event_type, std::function<void()> after_post)
+ScreenLockKeyRelay::ScreenLockKeyRelay(int keys_fd, Uint32 event_type,
+                                       std::function<void()> after_post)
     : keys_fd_(keys_fd),
       event_type_(event_type),
       after_post_(std::move(after_post)),
