@@ -333,6 +333,28 @@ report_after_stderr() {
 # whose process has just ended; a pane that stays alive shows all of it.
 keep_pane() { printf '%s\nexec cat >/dev/null\n' "$1"; }
 
+# one_case WORDS...: a case of run_cases, by default its words run as a command, with a
+# test name of its own. A test with other cases defines its own one_case after this.
+one_case() {
+    trap - EXIT
+    TMUX_TEST_NAME="${TMUX_TEST_NAME}[$*]"
+    "$@"
+    echo "ok: $*"
+}
+
+# entry_not_in_memory PID ENTRY [MEMORY_SCAN OPTION...]: fails when a part of ENTRY is
+# still in the memory of process PID (tests/tools/memory_scan.py, which needs root).
+entry_not_in_memory() {
+    local pid=$1 entry=$2 found
+    shift 2
+    found="$(python3 "$ACCESSGATE_SOURCE_DIR/tests/tools/memory_scan.py" "$@" "$pid" "$entry")"
+    case $? in
+        0) fail "a part of the entry '$entry' is still in memory: $found" ;;
+        1) ;;
+        *) fail "the memory scan failed" ;;
+    esac
+}
+
 # run_cases CASE...: runs `one_case CASE` (the case's words as arguments) for every CASE
 # side by side, each into its own log, then shows the logs and passes only if all
 # passed. RUN_CASES_JOBS, when set, is how many run at once (in the order given).
