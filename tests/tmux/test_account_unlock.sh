@@ -74,9 +74,10 @@ start() {
     local settings="$TMUX_WORK/settings-$1.toml"
     account_settings "$settings" "${3:-}"
     tmux_start_session "$1" "$(keep_pane "$(report_after_stderr \
-        "ACCESSGATE_CONFIG='$settings' SDL_AUDIODRIVER=dummy $SANITIZED_PRELOAD \
-LD_PRELOAD='$WRAPPER' PAM_WRAPPER=1 PAM_WRAPPER_SERVICE_DIR='$2' '$ACCESSGATE'" \
-        "'$TMUX_WORK/stderr-$1'")")"
+        "ACCESSGATE_CONFIG=$(shell_quote "$settings") SDL_AUDIODRIVER=dummy $SANITIZED_PRELOAD \
+LD_PRELOAD=$(shell_quote "$WRAPPER") PAM_WRAPPER=1 PAM_WRAPPER_SERVICE_DIR=$(shell_quote "$2") \
+$(shell_quote "$ACCESSGATE")" \
+        "$TMUX_WORK/stderr-$1")")"
 }
 
 bells() { cat "$TMUX_WORK/bells-$1" 2>/dev/null | wc -l; }
