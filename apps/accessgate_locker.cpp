@@ -3,8 +3,6 @@
 // locker's window and getting its keys from the locker, and is started again whenever
 // it ends other than with status 0 after the right password. Started by
 // `accessgate --lock-screen` with the gate's path.
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <climits>
@@ -16,19 +14,19 @@
 #include <string>
 #include <system_error>
 
-#include "screen_lock/session_check.h"
-#include "x_locker/locker.h"
-#include "x_locker/screen_lock.h"
-#include "x_locker/x_display.h"
+#include "os/core_dumps.h"
+#include "os/exit_status.h"
+#include "os/host_error.h"
+#include "screen_lock/locker.h"
+#include "screen_lock/screen_lock.h"
+#include "screen_lock/x_display.h"
+#include "screen_lock_rules/session_check.h"
 
 namespace {
 
-// As the gate's: a start-up check that fails.
-constexpr int kStartupFailure = 2;
-
 int refuse(const std::string& reason) {
     std::fprintf(stderr, "accessgate: cannot lock the screen: %s\n", reason.c_str());
-    return kStartupFailure;
+    return accessgate::exit_status::kStartupFailure;
 }
 
 // xss-lock --transfer-sleep-lock hands over the lock that holds off a suspend until the
@@ -45,13 +43,6 @@ void release_sleep_delay() {
     }
 }
 
-// No core file of the locker, and no debugger of the same user attached to it.
-void forbid_inspection() {
-    const rlimit none{0, 0};
-    setrlimit(RLIMIT_CORE, &none);
-    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,21 +50,24 @@ int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr,
                      "usage: accessgate-locker GATE (started by accessgate --lock-screen)\n");
-        return kStartupFailure;
+        return accessgate::exit_status::kStartupFailure;
     }
-    forbid_inspection();
+    // No core file of the locker, and no debugger of the same user attached to it.
+    forbid_core_dumps();
     if (const std::optional<std::string> reason = wayland_session(std::getenv)) {
         return refuse(*reason);
     }
     try {
-        const int signal_fd = watch_locker_signals();
+        const LockerSignals signals;
         const DisplayConnection display = open_display();
         const std::unique_ptr<ScreenLock> lock = ScreenLock::take(display.get());
         release_sleep_delay();
-        return run_locked(display.get(), *lock, argv[1], signal_fd);
+        return run_locked(display.get(), *lock, argv[1], signals);
     } catch (const LockRefused& refusal) {
         return refuse(refusal.what());
     } catch (const std::system_error& error) {
+        return refuse(error.what());
+    } catch (const HostError& error) {
         return refuse(error.what());
     }
 }

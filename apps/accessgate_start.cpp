@@ -24,6 +24,8 @@
 
 #include "os/core_dumps.h"
 #include "os/ending_signals.h"
+#include "os/exit_status.h"
+#include "os/signal_actions.h"
 #include "terminal/terminal_found.h"
 
 namespace {
@@ -34,17 +36,9 @@ namespace {
 constexpr const char* kGateInstalled = ACCESSGATE_GATE_INSTALLED;
 constexpr const char* kGateBuilt = "libexec/accessgate/accessgate";
 constexpr const char* kGateInstalledPath = ACCESSGATE_GATE_INSTALLED_PATH;
-// The gate's status for a failed start-up.
-constexpr int kStartupFailure = 2;
-
 // The keyboard's signals (Ctrl-C, Ctrl-\, Ctrl-Z) and the background terminal stops.
 void ignore_keyboard_signals() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    for (const int signo : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) {
-        sigaction(signo, &ignore, nullptr);
-    }
+    accessgate::set_signal_action({SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}, SIG_IGN);
 }
 
 // The terminal on standard input raw, and its record for the gate in the environment;
@@ -103,5 +97,5 @@ int main(int /*argc*/, char** argv) {
     sigemptyset(&none);
     accessgate::unblock_ending_signals(none);
     fprintf(stderr, "accessgate: cannot start the gate: %s\n", strerror(error));
-    return kStartupFailure;
+    return accessgate::exit_status::kStartupFailure;
 }

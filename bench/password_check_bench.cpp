@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "machine/text.h"
+#include "core/text.h"
 #include "password/hash_limits.h"
 #include "password/hash_password.h"
 #include "password/hash_problem.h"

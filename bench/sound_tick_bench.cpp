@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "audio/square_synth.h"
-#include "console/text_screen.h"
-#include "console/waiter.h"
-#include "machine/host.h"
+#include "core/host.h"
 #include "speaker/sound.h"
+#include "text_screen/text_screen.h"
+#include "text_screen/waiter.h"
 
 namespace accessgate {
 namespace {

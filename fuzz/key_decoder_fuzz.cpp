@@ -18,10 +18,10 @@
 #include <utility>
 #include <vector>
 
-#include "console/cp437.h"
 #include "fuzz_bytes.h"
 #include "terminal/key_decoder.h"
 #include "terminal/terminal_keys.h"
+#include "text_screen/cp437.h"
 
 namespace {
 

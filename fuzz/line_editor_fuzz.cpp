@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "console/text_screen.h"
-#include "console/waiter.h"
 #include "fuzz_bytes.h"
 #include "input/key_source.h"
 #include "input/line_input.h"
 #include "screen_model.h"
 #include "sim/sim_host.h"
+#include "text_screen/text_screen.h"
+#include "text_screen/waiter.h"
 
 namespace {
 

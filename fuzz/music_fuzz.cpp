@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "console/text_screen.h"
-#include "console/waiter.h"
+#include "core/runtime_error.h"
 #include "fuzz_bytes.h"
-#include "machine/runtime_error.h"
 #include "sim/sim_host.h"
 #include "speaker/music_player.h"
 #include "speaker/sound.h"
+#include "text_screen/text_screen.h"
+#include "text_screen/waiter.h"
 
 namespace {
 

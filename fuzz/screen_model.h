@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/text_screen.h"
+#include "text_screen/text_screen.h"
 
 namespace accessgate::fuzz {
 

@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "console/text_screen.h"
+#include "core/runtime_error.h"
 #include "fuzz_bytes.h"
-#include "machine/runtime_error.h"
 #include "screen_model.h"
+#include "text_screen/text_screen.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "console/cp437.h"
 #include "replay_frames.h"
 #include "terminal/terminal_colours.h"
+#include "text_screen/cp437.h"
 
 // curses.h defines macros with common names: include it after everything else.
 #define NCURSES_WIDECHAR 1

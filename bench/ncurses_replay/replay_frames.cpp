@@ -1,6 +1,6 @@
 #include "replay_frames.h"
 
-#include "console/cp437.h"
+#include "text_screen/cp437.h"
 
 #include <algorithm>
 #include <sstream>

@@ -3,10 +3,10 @@
 // (an authentication service, which may take seconds after a wrong entry) runs on a
 // thread of its own, while the statement side waits through the Waiter: the screen is
 // presented, the clock side plays on and keys typed meanwhile wait as type-ahead.
-#include "console/waiter.h"
+#include "core/host.h"
+#include "core/text.h"
 #include "gate/gate_settings.h"
-#include "machine/host.h"
-#include "machine/text.h"
+#include "text_screen/waiter.h"
 
 namespace accessgate {
 

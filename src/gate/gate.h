@@ -23,7 +23,7 @@ inline constexpr std::int64_t kCrashPassPeriods = 2'386;
 
 class Gate {
   public:
-    explicit Gate(Machine& machine) : machine_(machine), s_(machine) {}
+    explicit Gate(Machine& machine) : machine_(machine), services_(machine) {}
 
     // Runs the state machine from Start until End.
     void gate_start();
@@ -47,7 +47,7 @@ class Gate {
     void lockout_tone(const Text& note, const Text& length);
 
     Machine& machine_;
-    GateServices s_;
+    GateServices services_;
     GateState state_;
 };
 

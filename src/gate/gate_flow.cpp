@@ -59,49 +59,50 @@ void Gate::gate_start() {
 }
 
 GateScreen Gate::start_login() {
-    state_.attempt_count = s_.store(1);
-    s_.check_real_error();
-    s_.clear_screen();  // in the colours in force: 7 on 0 at the first start and after a restart
+    state_.attempt_count = services_.store(1);
+    services_.check_real_error();
+    services_
+        .clear_screen();  // in the colours in force: 7 on 0 at the first start and after a restart
     draw_frame();
     return GateScreen::prompt;
 }
 
 void Gate::draw_frame() {
-    s_.set_colour(kFrameColour);
-    s_.move_cursor(1, 1);
-    s_.print_text(s_.repeat_char(80, kFullBlock));
+    services_.set_colour(kFrameColour);
+    services_.move_cursor(1, 1);
+    services_.print_text(services_.repeat_char(80, kFullBlock));
 
     // The row loop runs on copies of its limit and step, as a real-valued loop does.
-    Single row = s_.store(2);
-    s_.check_real_error();
-    const Single limit = s_.store(24);
-    const Single step = s_.store(1);
-    s_.check_real_error();
-    while (s_.less_equal(row, limit)) {
-        s_.check_real_error();
-        const int screen_row = s_.nearest_whole(row);
-        s_.check_real_error();
-        s_.move_cursor(screen_row, 1);
-        s_.print_text(s_.char_text(kFullBlock));
-        s_.move_cursor(screen_row, 80);
-        s_.print_text(s_.char_text(kFullBlock));
-        row = s_.store(s_.add(row, step));
-        s_.check_real_error();
+    Single row = services_.store(2);
+    services_.check_real_error();
+    const Single limit = services_.store(24);
+    const Single step = services_.store(1);
+    services_.check_real_error();
+    while (services_.less_equal(row, limit)) {
+        services_.check_real_error();
+        const int screen_row = services_.nearest_whole(row);
+        services_.check_real_error();
+        services_.move_cursor(screen_row, 1);
+        services_.print_text(services_.char_text(kFullBlock));
+        services_.move_cursor(screen_row, 80);
+        services_.print_text(services_.char_text(kFullBlock));
+        row = services_.store(services_.add(row, step));
+        services_.check_real_error();
     }
-    s_.check_real_error();
+    services_.check_real_error();
 
-    s_.move_cursor(25, 1);
-    s_.print_text(s_.repeat_char(80, kFullBlock));
+    services_.move_cursor(25, 1);
+    services_.print_text(services_.repeat_char(80, kFullBlock));
 }
 
 void Gate::pause_loops(int n) {
     // Each loop's passes move the cursor to row 1, print nothing and end the line: the
     // cells stay, the cursor ends on row 2, column 1. One pass leaves exactly what
     // 32765 would; the loop's length is a fixed time instead of a pass count.
-    s_.move_cursor(1, 1);
-    s_.print_text(Text());
-    s_.print_line_end();
-    s_.wait_periods(n * gate_timing::kPauseLoopPeriods);
+    services_.move_cursor(1, 1);
+    services_.print_text(Text());
+    services_.print_line_end();
+    services_.wait_periods(n * gate_timing::kPauseLoopPeriods);
 }
 
 }  // namespace accessgate

@@ -2,12 +2,12 @@
 
 #include <string_view>
 
+#include "core/runtime_error.h"
 #include "date_time/date_time_text.h"
 #include "gate/entry_check.h"
 #include "gate/machine.h"
 #include "input/key_source.h"
 #include "input/line_input.h"
-#include "machine/runtime_error.h"
 #include "numbers/floor_and_whole.h"
 #include "numbers/number_text.h"
 
@@ -22,15 +22,15 @@ constexpr std::string_view kGateFiles[] = {
     "access_granted.cpp", "lockout.cpp",      "fake_crash.cpp",
 };
 
-std::uint32_t location_of(const std::source_location& here) {
-    const std::string_view file = here.file_name();
+std::uint32_t location_of(const CallSite& here) {
+    const std::string_view file = here.file;
     std::uint32_t segment = 0;
     for (std::size_t i = 0; i < std::size(kGateFiles); ++i) {
         if (file.ends_with(kGateFiles[i])) {
             segment = static_cast<std::uint32_t>(i);
         }
     }
-    return segment * 65536 + here.line();
+    return segment * 65536 + here.line;
 }
 
 }  // namespace

@@ -6,18 +6,30 @@
 #include <compare>
 #include <cstdint>
 #include <optional>
-#include <source_location>
 
-#include "machine/text.h"
+#include "core/text.h"
 #include "numbers/real_number.h"
 
 namespace accessgate {
 
 class Machine;
 
+// Where a service was called from. The builtins, evaluated as default arguments, name
+// the caller's line as std::source_location does; every compiler of the fuzz build has
+// them, and not all have std::source_location.
+struct CallSite {
+    const char* file = "";
+    unsigned line = 0;
+
+    static constexpr CallSite current(const char* file = __builtin_FILE(),
+                                      unsigned line = __builtin_LINE()) {
+        return CallSite{file, line};
+    }
+};
+
 class GateServices {
   public:
-    using Here = std::source_location;
+    using Here = CallSite;
 
     explicit GateServices(Machine& machine) : m_(machine) {}
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "machine/text.h"
+#include "core/text.h"
 
 namespace accessgate {
 

@@ -2,7 +2,7 @@
 // The gate's own state: the states of its state machine and its working values.
 #include <cstdint>
 
-#include "machine/text.h"
+#include "core/text.h"
 #include "numbers/real_number.h"
 
 namespace accessgate {

@@ -4,16 +4,16 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/text_screen.h"
-#include "console/waiter.h"
+#include "core/environment_switches.h"
+#include "core/error_state.h"
+#include "core/host.h"
 #include "gate/gate_settings.h"
 #include "input/key_source.h"
-#include "machine/environment_switches.h"
-#include "machine/error_state.h"
-#include "machine/host.h"
 #include "numbers/random_sequence.h"
 #include "speaker/music_player.h"
 #include "speaker/sound.h"
+#include "text_screen/text_screen.h"
+#include "text_screen/waiter.h"
 
 namespace accessgate {
 

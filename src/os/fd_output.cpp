@@ -5,15 +5,16 @@
 
 #include <cerrno>
 
+#include "os/interrupted.h"
+
 namespace accessgate {
 
 Wrote write_some(int fd, std::string_view& bytes) {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t n =
+            retry_interrupted([&] { return ::write(fd, bytes.data(), bytes.size()); });
         if (n > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             return Wrote::waits;
         } else {

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "machine/host.h"
-#include "machine/machine_time.h"
+#include "core/host.h"
+#include "core/machine_time.h"
 
 namespace accessgate {
 

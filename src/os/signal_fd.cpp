@@ -8,6 +8,7 @@
 #include <string>
 
 #include "os/host_error.h"
+#include "os/interrupted.h"
 #include "os/signals.h"
 
 namespace accessgate {
@@ -27,16 +28,11 @@ SignalFd::~SignalFd() {
 
 std::optional<int> SignalFd::take() const {
     signalfd_siginfo info{};
-    for (;;) {
-        const ssize_t n = read(fd_, &info, sizeof info);
-        if (n == static_cast<ssize_t>(sizeof info)) {
-            return static_cast<int>(info.ssi_signo);
-        }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        return std::nullopt;
+    const ssize_t n = retry_interrupted([&] { return read(fd_, &info, sizeof info); });
+    if (n == static_cast<ssize_t>(sizeof info)) {
+        return static_cast<int>(info.ssi_signo);
     }
+    return std::nullopt;
 }
 
 void SignalFd::discard_pending() const {

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "os/interrupted.h"
+
 namespace accessgate {
 
 SignalThread::SignalThread(std::function<void(int)> on_signal)
@@ -18,7 +20,7 @@ SignalThread::~SignalThread() {
 void SignalThread::run() {
     for (;;) {
         pollfd fds[2] = {{signals_.fd(), POLLIN, 0}, {quit_.fd(), POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0 && errno != EINTR) {
+        if (retry_interrupted([&] { return poll(fds, 2, -1); }) < 0) {
             return;
         }
         if ((fds[1].revents & POLLIN) != 0) {

@@ -12,6 +12,7 @@
 
 #include "os/ending_signals.h"
 #include "os/host_error.h"
+#include "os/interrupted.h"
 
 namespace accessgate {
 
@@ -57,10 +58,7 @@ constinit std::atomic<EmergencyStep> emergency_step{nullptr};
 // leave the process hanging in its handler.
 void write_in_handler(int fd, const char* data, std::size_t length) {
     while (length > 0) {
-        const ssize_t n = write(fd, data, length);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t n = retry_interrupted([&] { return write(fd, data, length); });
         if (n <= 0) {
             return;
         }

@@ -9,23 +9,23 @@
 #include <utility>
 
 #include "cli/program_messages.h"
+#include "core/environment_switches.h"
 #include "gate/machine.h"
-#include "machine/environment_switches.h"
+#include "linux_console/console_lock.h"
+#include "linux_console/spare_console.h"
+#include "linux_console/virtual_console.h"
 #include "os/core_dumps.h"
 #include "os/ending_signals.h"
 #include "os/host_error.h"
 #include "os/signals.h"
 #include "program/gate_command_line.h"
 #include "program/host_choice.h"
-#include "program/lock_screen_start.h"
 #include "program/program.h"
+#include "program/screen_lock_start.h"
 #include "program/unlock_check.h"
 #include "settings/settings.h"
 #include "terminal/terminal_claim.h"
 #include "terminal/terminal_host.h"
-#include "vt/console_lock.h"
-#include "vt/spare_console.h"
-#include "vt/virtual_console.h"
 #include "window/window_host.h"
 
 namespace accessgate {

@@ -20,71 +20,20 @@ HostKind resolve_host(DisplaySettings::Host chosen, bool terminal_attached) {
     return terminal_attached ? HostKind::terminal : HostKind::window;
 }
 
-ColourChoice colour_choice(DisplaySettings::Colours colours) {
-    using Colours = DisplaySettings::Colours;
-    switch (colours) {
-        case Colours::automatic:
-            break;
-        case Colours::direct:
-            return ColourChoice::direct;
-        case Colours::indexed256:
-            return ColourChoice::indexed256;
-        case Colours::ansi16:
-            return ColourChoice::ansi16;
-        case Colours::ansi8:
-            return ColourChoice::ansi8;
-    }
-    return ColourChoice::automatic;
-}
-
-TerminalHostOptions::Speaker terminal_speaker(SoundSettings::Output output) {
-    using Speaker = TerminalHostOptions::Speaker;
-    switch (output) {
-        case SoundSettings::Output::automatic:
-            break;
-        case SoundSettings::Output::speaker:
-            return Speaker::console;
-        case SoundSettings::Output::audio:
-            return Speaker::audio;
-        case SoundSettings::Output::bell:
-            return Speaker::bell;
-        case SoundSettings::Output::off:
-            return Speaker::off;
-    }
-    return Speaker::automatic;
-}
-
 TerminalHostOptions terminal_host_options(const Settings& settings) {
     TerminalHostOptions options;
-    options.speaker = terminal_speaker(settings.sound.output);
+    options.speaker = settings.sound.output;
     options.volume = settings.sound.volume;
-    options.colours = colour_choice(settings.display.colours);
+    options.colours = settings.display.colours;
     return options;
-}
-
-// The whole screen is filled as a monitor filled its tube; a window, and the screen
-// locker's picture, keep whole multiples of the picture, dot for dot, unless the
-// settings say otherwise.
-Scale picture_scale(DisplaySettings::Scale scale, HostKind kind) {
-    switch (scale) {
-        case DisplaySettings::Scale::automatic:
-            break;
-        case DisplaySettings::Scale::whole:
-            return Scale::whole;
-        case DisplaySettings::Scale::fit:
-            return Scale::fit;
-    }
-    return kind == HostKind::fullscreen ? Scale::fit : Scale::whole;
 }
 
 // A window has no bell: "bell" is as quiet as "off" there.
 WindowHostOptions window_host_options(const Settings& settings, HostKind kind) {
     WindowHostOptions options;
     options.fullscreen = kind == HostKind::fullscreen;
-    options.aspect = settings.display.aspect == DisplaySettings::Aspect::crt_4_3
-                         ? Aspect::crt_4_3
-                         : Aspect::square_dots;
-    options.scale = picture_scale(settings.display.scale, kind);
+    options.aspect = settings.display.aspect;
+    options.scale = settings.display.scale;
     if (!settings.display.font.empty()) {
         options.font = settings.display.font;
     }

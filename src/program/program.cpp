@@ -3,9 +3,9 @@
 #include <iostream>
 #include <new>
 
+#include "core/runtime_error.h"
 #include "gate/gate.h"
 #include "gate/machine.h"
-#include "machine/runtime_error.h"
 #include "numbers/number_text.h"
 #include "numbers/real_number.h"
 #include "os/host_error.h"
@@ -78,7 +78,7 @@ int run_program(Machine& m) {
         // then the reason on a sane terminal.
         m.host.close_display(m.screen);
         std::cerr << "accessgate: " << error.what() << '\n';
-        return error.terminal_lost() ? exit_status::kTerminalLost : exit_status::kRuntimeError;
+        return error.terminal_lost() ? exit_status::kDisplayLost : exit_status::kRuntimeError;
     }
 }
 

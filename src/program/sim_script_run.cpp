@@ -8,7 +8,6 @@
 #include <toml++/toml.h>
 
 #include "audio/wav_writer.h"
-#include "console/cp437.h"
 #include "gate/machine.h"
 #include "password/hash_password.h"
 #include "password/password_rules.h"
@@ -18,6 +17,7 @@
 #include "settings/settings.h"
 #include "sim/sim_host.h"
 #include "sim/sim_script.h"
+#include "text_screen/cp437.h"
 
 namespace accessgate {
 
@@ -180,7 +180,7 @@ class ScriptDriver : public SimDriver {
         const auto& log = host.speaker_log();
         for (; tones_printed_ < log.size(); ++tones_printed_) {
             const SpeakerChange& change = log[tones_printed_];
-            if (change.tone_fast_ticks > 0 && change.divisor > 36) {
+            if (change.tone_fast_ticks > 0 && change.divisor > kSilenceDivisor) {
                 out_ << "tone " << change.at / kFastTickPeriods << ' ' << change.divisor << ' '
                      << change.tone_fast_ticks << '\n';
             }

@@ -21,6 +21,7 @@
 # pc_stop runs on exit.
 
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/poll.sh"
 
 PC_TEST_NAME="${PC_TEST_NAME:-$(basename "$0" .sh)}"
 PC_CACHE="${CONSOLE_PC_CACHE:?CONSOLE_PC_CACHE not set}"
@@ -177,15 +178,9 @@ pc_password_hash() {
 
 # --- Booting and talking to the guest ---
 
-# Waits (bounded, polling every 0.05 s) until COMMAND succeeds: pc_until SECONDS COMMAND...
+# Waits (bounded, polling) until COMMAND succeeds: pc_until SECONDS COMMAND...
 pc_until() {
-    local tries=$(($1 * 20))
-    shift
-    while ((tries-- > 0)); do
-        "$@" && return 0
-        sleep 0.05
-    done
-    return 1
+    poll_until "$@"
 }
 
 # pc_boot [HELPER...]: the emulated PC up to its serial shell, with the helpers inside.
@@ -213,26 +208,31 @@ pc_boot() {
         -qmp unix:"$PC_WORK/qmp.sock",server=on,wait=off \
         </dev/null >"$PC_WORK/qemu.log" 2>&1 &
     PC_QEMU_PID=$!
-    pc_until 10 test -S "$PC_WORK/qmp.sock" || fail "QEMU did not start: $(cat "$PC_WORK/qemu.log")"
-    pc_until 10 test -S "$PC_WORK/serial.sock" || fail "no serial socket"
-    # The serial port (one connection): what the guest writes goes to serial.log, the
-    # commands go in through a pipe.
-    mkfifo "$PC_WORK/serial.in"
-    exec {PC_SERIAL_FD}<>"$PC_WORK/serial.in"
-    socat UNIX-CONNECT:"$PC_WORK/serial.sock" - <"$PC_WORK/serial.in" \
-        >>"$PC_WORK/serial.log" 2>/dev/null &
-    PC_SERIAL_PID=$!
-    # QMP: one connection for the whole test, its replies in qmp.log.
-    mkfifo "$PC_WORK/qmp.in"
-    exec {PC_QMP_FD}<>"$PC_WORK/qmp.in"
-    socat UNIX-CONNECT:"$PC_WORK/qmp.sock" - <"$PC_WORK/qmp.in" >"$PC_WORK/qmp.log" 2>/dev/null &
-    PC_QMP_PID=$!
-    echo '{"execute":"qmp_capabilities"}' >&"$PC_QMP_FD"
+    pc_connect
     pc_until 120 grep -q '^pc-ready' "$PC_WORK/serial.log" || fail "the guest did not boot"
     PC_BOOT_SECONDS="$(awk -v a="$(date +%s.%N)" -v b="$started" 'BEGIN { printf "%.2f", a - b }')"
     # The serial shell prints its banner when it starts, after the mark above; one command
     # answered first keeps that banner out of the next command's output.
     pc_sh_quiet true
+}
+
+# Connects to a QEMU just started with its serial port and QMP on PC_WORK's sockets: the
+# serial port (one connection), what the guest writes going to serial.log and the
+# commands in through a pipe; QMP, one connection for the whole test, its replies in
+# qmp.log.
+pc_connect() {
+    pc_until 10 test -S "$PC_WORK/qmp.sock" || fail "QEMU did not start: $(cat "$PC_WORK/qemu.log")"
+    pc_until 10 test -S "$PC_WORK/serial.sock" || fail "no serial socket"
+    mkfifo "$PC_WORK/serial.in"
+    exec {PC_SERIAL_FD}<>"$PC_WORK/serial.in"
+    socat UNIX-CONNECT:"$PC_WORK/serial.sock" - <"$PC_WORK/serial.in" \
+        >>"$PC_WORK/serial.log" 2>/dev/null &
+    PC_SERIAL_PID=$!
+    mkfifo "$PC_WORK/qmp.in"
+    exec {PC_QMP_FD}<>"$PC_WORK/qmp.in"
+    socat UNIX-CONNECT:"$PC_WORK/qmp.sock" - <"$PC_WORK/qmp.in" >"$PC_WORK/qmp.log" 2>/dev/null &
+    PC_QMP_PID=$!
+    echo '{"execute":"qmp_capabilities"}' >&"$PC_QMP_FD"
 }
 
 # pc_sh COMMAND: runs COMMAND in the guest's serial shell and prints its output; its

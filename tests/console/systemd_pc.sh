@@ -156,18 +156,7 @@ spc_boot() {
         -qmp unix:"$PC_WORK/qmp.sock",server=on,wait=off \
         </dev/null >"$PC_WORK/qemu.log" 2>&1 &
     PC_QEMU_PID=$!
-    pc_until 10 test -S "$PC_WORK/qmp.sock" || fail "QEMU did not start: $(cat "$PC_WORK/qemu.log")"
-    pc_until 10 test -S "$PC_WORK/serial.sock" || fail "no serial socket"
-    mkfifo "$PC_WORK/serial.in"
-    exec {PC_SERIAL_FD}<>"$PC_WORK/serial.in"
-    socat UNIX-CONNECT:"$PC_WORK/serial.sock" - <"$PC_WORK/serial.in" \
-        >>"$PC_WORK/serial.log" 2>/dev/null &
-    PC_SERIAL_PID=$!
-    mkfifo "$PC_WORK/qmp.in"
-    exec {PC_QMP_FD}<>"$PC_WORK/qmp.in"
-    socat UNIX-CONNECT:"$PC_WORK/qmp.sock" - <"$PC_WORK/qmp.in" >"$PC_WORK/qmp.log" 2>/dev/null &
-    PC_QMP_PID=$!
-    echo '{"execute":"qmp_capabilities"}' >&"$PC_QMP_FD"
+    pc_connect
     pc_until 300 grep -q '^pc-ready' "$PC_WORK/serial.log" || fail "the guest did not boot"
     PC_BOOT_SECONDS="$(awk -v a="$(date +%s.%N)" -v b="$started" 'BEGIN { printf "%.2f", a - b }')"
     pc_sh_quiet true

@@ -15,6 +15,7 @@
 # urxvt-end (a dark grey), tmux-end (tmux inside xterm). A case whose tools are missing
 # is skipped (exit 77) with a message.
 set -u
+source "$(dirname "$0")/../lib/xvfb.sh"
 
 CASE="${1:?usage: emulator_test.sh CASE}"
 : "${ACCESSGATE_BIN:?}" "${ACCESSGATE_SOURCE_DIR:?}" "${SCREEN_CHECK:?}"
@@ -39,7 +40,7 @@ require() {
         command -v "$tool" >/dev/null 2>&1 || skip "$tool not found"
     done
 }
-require Xvfb import fc-match
+require Xvfb xdpyinfo import fc-match
 fc-match "$FONT" | grep -q DejaVuSansMono || skip "the font $FONT is not installed"
 
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/accessgate-emulator.XXXXXX")"
@@ -92,23 +93,11 @@ $(shell_quote "$ACCESSGATE_BIN") 2>$(shell_quote "$WORK/gate.err"); echo \$? >$(
 # The terminal's own background, for the cases that look at the end.
 END_BACKGROUND=""
 
-# Xvfb picks a free display and writes its number to the descriptor given.
+# A black root window (-br), told apart from a terminal's own background. An Xvfb that
+# is there but does not start is a fault of the machine, as for the window tests.
 start_xvfb() {
-    exec 3>"$WORK/display"
-    # A black root window, told apart from a terminal's own background.
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -br -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    exec 3>&-
-    local tries=100
-    while ((tries-- > 0)); do
-        if [ -s "$WORK/display" ]; then
-            export DISPLAY=":$(cat "$WORK/display")"
-            return 0
-        fi
-        kill -0 "$XVFB_PID" 2>/dev/null || break
-        sleep 0.05
-    done
-    skip "Xvfb did not start: $(tail -n 1 "$WORK/xvfb.log")"
+    xvfb_launch 1280x800x24 "$WORK/xvfb.log" -br ||
+        fail_case "Xvfb did not start: $(tail -n 1 "$WORK/xvfb.log")"
 }
 
 # xterm COMMAND TERM [LOCALE]: xterm with the font and size of every case, in UTF-8

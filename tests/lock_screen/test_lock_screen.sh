@@ -5,69 +5,9 @@
 # grabs and a window mapped above the cover, the gate killed and crashed; the right
 # password gives the desktop back. Then the signals to the locker, the refusals (a
 # grab already held, a Wayland session, bad settings) and two monitors (Xinerama).
-source "$(dirname "$0")/../window/xvfb_lib.sh"
+source "$(dirname "$0")/lock_lib.sh"
 xvfb_require openbox xterm xprop Xephyr
-[ -x "${X11_INTRUDER:-}" ] || { echo "SKIP: no x11_intruder (libx11-dev)"; exit 77; }
-W="$XVFB_WORK"
-HELPERS=()
-
-stop_helpers() {
-    local pid
-    for pid in "${HELPERS[@]}"; do kill -KILL "$pid" 2>/dev/null; done
-    HELPERS=()
-}
-
-# A locker still running at the end is asked to end, which ends its gate first.
-stop_locker() {
-    [ -n "$GATE_PID" ] || return 0
-    kill -TERM "$GATE_PID" 2>/dev/null
-    gate_status 10
-}
-trap 'stop_locker; stop_helpers; xvfb_stop' EXIT
-
-# wait_for SECONDS WHAT COMMAND...: polls COMMAND until it succeeds.
-wait_for() {
-    local deadline=$(( $(date +%s) + $1 )) what=$2
-    shift 2
-    until "$@"; do
-        [ "$(date +%s)" -lt "$deadline" ] || fail "$what"
-        sleep 0.05
-    done
-}
-
-# The desktop: openbox, then an xterm running a shell, with the focus.
-desktop_start() {
-    openbox --sm-disable >"$W/openbox.log" 2>&1 &
-    HELPERS+=($!)
-    wait_for 20 "openbox did not start" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
-    xterm -fa "DejaVu Sans Mono" -fs 12 -title victim -e sh >"$W/xterm.log" 2>&1 &
-    HELPERS+=($!)
-    wait_for 20 "no xterm appeared" xdotool search --onlyvisible --name '^victim$'
-    XTERM_ID=$(xdotool search --onlyvisible --name '^victim$' | head -1)
-    xdotool windowactivate --sync "$XTERM_ID"
-}
-
-# typed_into_xterm NAME: types a command that makes the file NAME; true when it ran.
-typed_into_xterm() {
-    rm -f "$W/$1"
-    xdotool type --delay 10 "touch $W/$1"
-    xdotool key Return
-}
-
-# The gate's child of the locker, when one runs.
-gate_child() {
-    pgrep -P "$GATE_PID" -f -- '--lock-screen-window=' | head -1
-}
-
-# The cover holds: nothing but black outside the gate's picture at X Y W H of a screen
-# of SW x SH.
-black_around() {
-    local x=$1 y=$2 w=$3 h=$4 sw=$5 sh=$6
-    all_black 0 0 "$sw" "$y" &&
-        all_black 0 $(( y + h )) "$sw" $(( sh - y - h )) &&
-        all_black 0 "$y" "$x" "$h" &&
-        all_black $(( x + w )) "$y" $(( sw - x - w )) "$h"
-}
+lock_require_intruder
 
 xvfb_start 1280x1024
 desktop_start
@@ -75,10 +15,10 @@ typed_into_xterm before
 wait_for 10 "the xterm does not take keys before the lock" test -e "$W/before"
 
 reference login 'settings letmein q\nidle\n'
-reference typed "settings letmein q\nidle\ntype touch $W/pwned\\\\r\nidle\n"
+reference typed "settings letmein q\nidle\ntype touch '$W/pwned'\\\\r\nidle\n"
 # Then Ctrl+Alt+Right and Alt+Tab, two extended keys that the entry takes as two
 # characters (shown as two asterisks, as two Right arrows would be), and another command.
-reference typed2 "settings letmein q\nidle\ntype touch $W/pwned\\\\r\nidle\nkey Right\nkey Right\ntype touch $W/focused\\\\r\nidle\n"
+reference typed2 "settings letmein q\nidle\ntype touch '$W/pwned'\\\\r\nidle\nkey Right\nkey Right\ntype touch '$W/focused'\\\\r\nidle\n"
 # The picture, 720 x 400, centred on the 1280 x 1024 screen.
 PX=280 PY=312
 

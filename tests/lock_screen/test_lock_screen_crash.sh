@@ -4,27 +4,9 @@
 # the exit key that brings the login prompt back while the screen stays locked. The
 # gate waits there for its tones' end and for its keys with no deadline of its own, so
 # the window it draws into (the locker's) must still wake it when they come.
-source "$(dirname "$0")/../window/xvfb_lib.sh"
+source "$(dirname "$0")/lock_lib.sh"
 xvfb_require
-[ -x "${X11_INTRUDER:-}" ] || { echo "SKIP: no x11_intruder (libx11-dev)"; exit 77; }
-W="$XVFB_WORK"
-
-stop_locker() {
-    [ -n "$GATE_PID" ] || return 0
-    kill -TERM "$GATE_PID" 2>/dev/null
-    gate_status 10
-}
-trap 'stop_locker; xvfb_stop' EXIT
-
-# wait_for SECONDS WHAT COMMAND...: polls COMMAND until it succeeds.
-wait_for() {
-    local deadline=$(( $(date +%s) + $1 )) what=$2
-    shift 2
-    until "$@"; do
-        [ "$(date +%s)" -lt "$deadline" ] || fail "$what"
-        sleep 0.2
-    done
-}
+lock_require_intruder
 
 # The picture, 720 x 400, centred on the 1280 x 1024 screen.
 PX=280 PY=312
@@ -54,7 +36,7 @@ xvfb_start 1280x1024
 reference login 'settings letmein q\nidle\n'
 gate_start --lock-screen
 wait_picture login "$PX" "$PY" 30
-gate=$(pgrep -P "$GATE_PID" -f -- '--lock-screen-window=' | head -1)
+gate=$(gate_child)
 
 for n in 1 2 3 4; do
     xdotool type --delay 20 "wrong0$n"

@@ -4,54 +4,9 @@
 # grab (Ctrl+Alt+KP_Divide) and kill the grab's client (Ctrl+Alt+KP_Multiply) under
 # grab:break_actions, a grab broken all the same, a window mapped over the picture, the
 # screen resized and a monitor added through RandR, the locker's connection killed.
-source "$(dirname "$0")/../window/xvfb_lib.sh"
+source "$(dirname "$0")/lock_lib.sh"
 xvfb_require openbox xterm xprop xrandr setxkbmap
-[ -x "${X11_INTRUDER:-}" ] || { echo "SKIP: no x11_intruder (libx11-dev, libxfixes-dev, libxtst-dev)"; exit 77; }
-W="$XVFB_WORK"
-HELPERS=()
-
-stop_helpers() {
-    local pid
-    for pid in "${HELPERS[@]}"; do kill -KILL "$pid" 2>/dev/null; done
-    HELPERS=()
-}
-stop_locker() {
-    [ -n "$GATE_PID" ] || return 0
-    kill -CONT "$GATE_PID" 2>/dev/null
-    kill -TERM "$GATE_PID" 2>/dev/null
-    gate_status 10
-}
-trap 'stop_locker; stop_helpers; xvfb_stop' EXIT
-
-# wait_for SECONDS WHAT COMMAND...: polls COMMAND until it succeeds.
-wait_for() {
-    local deadline=$(( $(date +%s) + $1 )) what=$2
-    shift 2
-    until "$@"; do
-        [ "$(date +%s)" -lt "$deadline" ] || fail "$what"
-        sleep 0.05
-    done
-}
-
-# typed_into_xterm NAME: types a command that would make the file NAME in the xterm.
-typed_into_xterm() {
-    rm -f "$W/$1"
-    xdotool type --delay 10 "touch '$W/$1'"
-    xdotool key Return
-}
-
-gate_child() {
-    pgrep -P "$GATE_PID" -f -- '--lock-screen-window=' | head -1
-}
-
-# The cover holds: black but for the picture at X Y W H of a screen of SW x SH.
-black_around() {
-    local x=$1 y=$2 w=$3 h=$4 sw=$5 sh=$6
-    all_black 0 0 "$sw" "$y" &&
-        all_black 0 $(( y + h )) "$sw" $(( sh - y - h )) &&
-        all_black 0 "$y" "$x" "$h" &&
-        all_black $(( x + w )) "$y" $(( sw - x - w )) "$h"
-}
+lock_require_intruder
 
 # The actions bound to SYMBOL's key in the keyboard map, as x11_intruder prints them.
 action_of() {
@@ -73,14 +28,7 @@ xrandr --addmode screen 1024x768
 xrandr --output screen --mode 1024x768 --fb 1024x768
 [ "$(xdotool getdisplaygeometry)" = "1024 768" ] || fail "RandR did not make the screen 1024 x 768"
 
-openbox --sm-disable >"$W/openbox.log" 2>&1 &
-HELPERS+=($!)
-wait_for 20 "openbox did not start" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
-xterm -fa "DejaVu Sans Mono" -fs 12 -title victim -e sh >"$W/xterm.log" 2>&1 &
-HELPERS+=($!)
-wait_for 20 "no xterm appeared" xdotool search --onlyvisible --name '^victim$'
-XTERM_ID=$(xdotool search --onlyvisible --name '^victim$' | head -1)
-xdotool windowactivate --sync "$XTERM_ID"
+desktop_start
 
 setxkbmap -option grab:break_actions -option terminate:ctrl_alt_bksp
 "$X11_INTRUDER" actions >"$W/actions.before"

@@ -11,6 +11,7 @@
 # tmux_stop runs on exit.
 
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/poll.sh"
 # These tests are of the terminal host: a display named by the session they run in
 # would let a gate started without a terminal open a window instead.
 unset DISPLAY WAYLAND_DISPLAY
@@ -101,42 +102,22 @@ pane_row() { capture | sed -n "${1}p"; }
 # A pane variable, e.g. pane_var cursor_flag, pane_var pane_dead_status.
 pane_var() { tmux_cmd display -p -t "$TMUX_PANE_TARGET" "#{$1}"; }
 
-# wait_for TEXT [TIMEOUT_SECONDS]: polls the pane every 0.05 s until TEXT shows.
+shows() { capture | grep -qF -- "$1"; }
+shows_not() { ! shows "$1"; }
+
+# wait_for TEXT [TIMEOUT_SECONDS]: polls the pane until TEXT shows.
 wait_for() {
-    local text="$1" timeout="${2:-10}"
-    local tries=$((timeout * 20))
-    while ((tries-- > 0)); do
-        if capture | grep -qF -- "$text"; then
-            return 0
-        fi
-        sleep 0.05
-    done
-    fail "timed out waiting for: $text"
+    poll_until "${2:-10}" shows "$1" || fail "timed out waiting for: $1"
 }
 
 # wait_gone TEXT [TIMEOUT_SECONDS]: polls until TEXT no longer shows.
 wait_gone() {
-    local text="$1" timeout="${2:-10}"
-    local tries=$((timeout * 20))
-    while ((tries-- > 0)); do
-        if ! capture | grep -qF -- "$text"; then
-            return 0
-        fi
-        sleep 0.05
-    done
-    fail "timed out waiting for this to go: $text"
+    poll_until "${2:-10}" shows_not "$1" || fail "timed out waiting for this to go: $1"
 }
 
 # wait_until COMMAND... : polls until COMMAND succeeds (up to 10 s).
 wait_until() {
-    local tries=200
-    while ((tries-- > 0)); do
-        if "$@"; then
-            return 0
-        fi
-        sleep 0.05
-    done
-    fail "timed out waiting until: $*"
+    poll_until 10 "$@" || fail "timed out waiting until: $*"
 }
 
 pane_dead() { [ "$(pane_var pane_dead)" = 1 ]; }
@@ -351,6 +332,28 @@ report_after_stderr() {
 # pane open until the test ends. A busy tmux server can drop the last output of a pane
 # whose process has just ended; a pane that stays alive shows all of it.
 keep_pane() { printf '%s\nexec cat >/dev/null\n' "$1"; }
+
+# one_case WORDS...: a case of run_cases, by default its words run as a command, with a
+# test name of its own. A test with other cases defines its own one_case after this.
+one_case() {
+    trap - EXIT
+    TMUX_TEST_NAME="${TMUX_TEST_NAME}[$*]"
+    "$@"
+    echo "ok: $*"
+}
+
+# entry_not_in_memory PID ENTRY [MEMORY_SCAN OPTION...]: fails when a part of ENTRY is
+# still in the memory of process PID (tests/tools/memory_scan.py, which needs root).
+entry_not_in_memory() {
+    local pid=$1 entry=$2 found
+    shift 2
+    found="$(python3 "$ACCESSGATE_SOURCE_DIR/tests/tools/memory_scan.py" "$@" "$pid" "$entry")"
+    case $? in
+        0) fail "a part of the entry '$entry' is still in memory: $found" ;;
+        1) ;;
+        *) fail "the memory scan failed" ;;
+    esac
+}
 
 # run_cases CASE...: runs `one_case CASE` (the case's words as arguments) for every CASE
 # side by side, each into its own log, then shows the logs and passes only if all

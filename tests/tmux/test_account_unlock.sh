@@ -18,7 +18,6 @@ WRAPPER="$(dpkg -L libpam-wrapper 2>/dev/null | grep '/libpam_wrapper\.so$' | he
 MATRIX="$(dpkg -L libpam-wrapper 2>/dev/null | grep '/pam_matrix\.so$' | head -n 1)"
 [ -n "$WRAPPER" ] && [ -n "$MATRIX" ] || { echo "SKIP: libpam-wrapper not installed"; exit 77; }
 FAILDELAY="$(dpkg -L libpam-modules 2>/dev/null | grep '/pam_faildelay\.so$' | head -n 1)"
-SCAN="$ACCESSGATE_SOURCE_DIR/tests/tools/memory_scan.py"
 PROGRAM="$(basename "$ACCESSGATE")"
 ACCOUNT="$(id -un)"
 RIGHT="correct horse 42"
@@ -75,9 +74,10 @@ start() {
     local settings="$TMUX_WORK/settings-$1.toml"
     account_settings "$settings" "${3:-}"
     tmux_start_session "$1" "$(keep_pane "$(report_after_stderr \
-        "ACCESSGATE_CONFIG='$settings' SDL_AUDIODRIVER=dummy $SANITIZED_PRELOAD \
-LD_PRELOAD='$WRAPPER' PAM_WRAPPER=1 PAM_WRAPPER_SERVICE_DIR='$2' '$ACCESSGATE'" \
-        "'$TMUX_WORK/stderr-$1'")")"
+        "ACCESSGATE_CONFIG=$(shell_quote "$settings") SDL_AUDIODRIVER=dummy $SANITIZED_PRELOAD \
+LD_PRELOAD=$(shell_quote "$WRAPPER") PAM_WRAPPER=1 PAM_WRAPPER_SERVICE_DIR=$(shell_quote "$2") \
+$(shell_quote "$ACCESSGATE")" \
+        "$TMUX_WORK/stderr-$1")")"
 }
 
 bells() { cat "$TMUX_WORK/bells-$1" 2>/dev/null | wc -l; }
@@ -166,7 +166,7 @@ unknown_account() {
 memory() {
     [ "$(id -u)" = 0 ] || { echo "skip: reading another process's memory needs root"; return; }
     [ -z "${ACCESSGATE_SANITIZED:-}" ] || { echo "skip: a sanitized build's memory"; return; }
-    local entry pid found
+    local entry pid
     start "memory-$1" "$GOOD"
     wait_for "ENTER PASSWORD?"
     case "$1" in
@@ -178,20 +178,8 @@ memory() {
     wait_until [ "$(process_state "$pid")" = T ]
     # pam_matrix keeps the line of its password file that it read last, which holds the
     # right password: that copy is the harness's, not the gate's.
-    found="$(python3 "$SCAN" --except "$ACCOUNT:$RIGHT:accessgate" "$pid" "$entry")"
-    case $? in
-        0) fail "a part of the entry '$entry' is still in memory: $found" ;;
-        1) ;;
-        *) fail "the memory scan failed" ;;
-    esac
+    entry_not_in_memory "$pid" "$entry" --except "$ACCOUNT:$RIGHT:accessgate"
     kill -KILL "$pid"
-}
-
-one_case() {
-    trap - EXIT
-    TMUX_TEST_NAME="${TMUX_TEST_NAME}[$*]"
-    "$@"
-    echo "ok: $*"
 }
 
 if (($# > 0)); then

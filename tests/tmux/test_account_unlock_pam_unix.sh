@@ -23,7 +23,6 @@ if [ -z "${ACCOUNT_UNLOCK_NAMESPACE:-}" ]; then
     exec unshare --mount --propagation private env ACCOUNT_UNLOCK_NAMESPACE=1 "$0" "$@"
 fi
 
-SCAN="$ACCESSGATE_SOURCE_DIR/tests/tools/memory_scan.py"
 PROGRAM="$(basename "$ACCESSGATE")"
 NAME=accessgate-test
 ID=64999
@@ -126,7 +125,7 @@ setpriv --reuid=$ID --regid=$ID --clear-groups '$ACCESSGATE'")")"
 # memory STATE: once an entry is checked, no stretch of it is in the gate's memory.
 memory() {
     [ -z "${ACCESSGATE_SANITIZED:-}" ] || { echo "skip: a sanitized build's memory"; return; }
-    local entry pid found
+    local entry pid
     tmux_start_session "memory-$1" "$(keep_pane "$(report_after \
         "ACCESSGATE_CONFIG='$ROOT_SETTINGS' SDL_AUDIODRIVER=dummy '$ACCESSGATE'")")"
     wait_for "ENTER PASSWORD?"
@@ -137,20 +136,8 @@ memory() {
     pid="$(program_pid "$PROGRAM")" || fail "no program process"
     kill -STOP "$pid"
     wait_until [ "$(process_state "$pid")" = T ]
-    found="$(python3 "$SCAN" "$pid" "$entry")"
-    case $? in
-        0) fail "a part of the entry '$entry' is still in memory: $found" ;;
-        1) ;;
-        *) fail "the memory scan failed" ;;
-    esac
+    entry_not_in_memory "$pid" "$entry"
     kill -KILL "$pid"
-}
-
-one_case() {
-    trap - EXIT
-    TMUX_TEST_NAME="${TMUX_TEST_NAME}[$*]"
-    "$@"
-    echo "ok: $*"
 }
 
 run_cases as_root as_the_account "memory notice" "memory granted"

@@ -9,7 +9,6 @@
 source "$(dirname "$0")/lib.sh"
 use_accessgate
 require ps pgrep dd awk python3
-SCAN="$ACCESSGATE_SOURCE_DIR/tests/tools/memory_scan.py"
 
 PROGRAM="$(basename "$ACCESSGATE")"
 
@@ -90,21 +89,8 @@ memory() {
     # The scan finds what it looks for: the stored hash, which is meant to be there.
     memory_holds "$pid" "$(sed -n 's/^password = "\(.*\)"$/\1/p' "$SETTINGS")" ||
         fail "the memory scan found not even the stored hash"
-    local found
-    found="$(python3 "$SCAN" "$pid" "$entry")"
-    case $? in
-        0) fail "a part of the entry '$entry' is still in memory: $found" ;;
-        1) ;;
-        *) fail "the memory scan failed" ;;
-    esac
+    entry_not_in_memory "$pid" "$entry"
     kill -KILL "$pid"
-}
-
-one_case() {
-    trap - EXIT
-    TMUX_TEST_NAME="${TMUX_TEST_NAME}[$*]"
-    "$@"
-    echo "ok: $*"
 }
 
 run_cases "crash prompt SEGV" "crash notice ABRT" "crash granted SEGV" "crash granted BUS" \

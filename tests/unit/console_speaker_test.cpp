@@ -2,8 +2,8 @@
 // palette the console is given, in its own colour order.
 #include <gtest/gtest.h>
 
-#include "vt/console_palette.h"
-#include "vt/console_speaker.h"
+#include "linux_console/console_palette.h"
+#include "linux_console/console_speaker.h"
 
 namespace accessgate {
 namespace {

@@ -8,10 +8,10 @@
 #include <future>
 #include <stdexcept>
 
-#include "console/text_screen.h"
-#include "console/waiter.h"
 #include "gate/entry_check.h"
 #include "sim/sim_host.h"
+#include "text_screen/text_screen.h"
+#include "text_screen/waiter.h"
 
 namespace accessgate {
 namespace {

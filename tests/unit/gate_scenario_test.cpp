@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "machine/machine_time.h"
+#include "core/machine_time.h"
 #include "sim_run.h"
 
 namespace accessgate {

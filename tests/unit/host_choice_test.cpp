@@ -65,7 +65,7 @@ TEST(HostChoice, TheTerminalIsClaimedBeforeTheSettingsOnlyWhenItMayShowTheGate) 
 TEST(HostChoice, TheSoundAndDisplayTablesAsEachHostTakesThem) {
     Settings settings;
     settings.display.colours = DisplaySettings::Colours::ansi16;
-    settings.display.aspect = DisplaySettings::Aspect::crt_4_3;
+    settings.display.aspect = Aspect::crt_4_3;
     settings.display.font = "/usr/share/consolefonts/other.psf.gz";
     settings.sound.volume = 70;
     using Speaker = TerminalHostOptions::Speaker;
@@ -91,45 +91,11 @@ TEST(HostChoice, TheSoundAndDisplayTablesAsEachHostTakesThem) {
     EXPECT_EQ(choice.window.volume, 70);
     EXPECT_TRUE(choice.window.fullscreen);
     EXPECT_EQ(choice.window.aspect, Aspect::crt_4_3);
+    EXPECT_EQ(choice.window.scale, Scale::automatic) << "the window host resolves it";
     EXPECT_EQ(choice.window.font, settings.display.font);
     EXPECT_FALSE(choose_host(Host::window, settings, true).window.fullscreen);
     EXPECT_EQ(choose_host(Host::window, Settings{}, true).window.font, kDefaultConsoleFont)
         << "no font set: the default console font";
-}
-
-TEST(HostChoice, TheWholeScreenIsFilledAndAWindowOrTheLockKeepsWholeMultiples) {
-    using Scale = DisplaySettings::Scale;
-    const struct {
-        Scale setting;
-        Host host;
-        accessgate::Scale expected;
-    } cases[] = {
-        {Scale::automatic, Host::fullscreen, accessgate::Scale::fit},
-        {Scale::automatic, Host::lock_screen, accessgate::Scale::whole},
-        {Scale::automatic, Host::window, accessgate::Scale::whole},
-        {Scale::whole, Host::fullscreen, accessgate::Scale::whole},
-        {Scale::fit, Host::window, accessgate::Scale::fit},
-    };
-    for (const auto& c : cases) {
-        Settings settings;
-        settings.display.scale = c.setting;
-        EXPECT_EQ(choose_host(c.host, settings, true).window.scale, c.expected)
-            << display_host_name(c.host) << ", scale " << static_cast<int>(c.setting);
-    }
-}
-
-TEST(HostChoice, EveryColourChoiceReachesTheTerminal) {
-    using Colours = DisplaySettings::Colours;
-    const std::pair<Colours, ColourChoice> pairs[] = {
-        {Colours::automatic, ColourChoice::automatic},   {Colours::direct, ColourChoice::direct},
-        {Colours::indexed256, ColourChoice::indexed256}, {Colours::ansi16, ColourChoice::ansi16},
-        {Colours::ansi8, ColourChoice::ansi8},
-    };
-    for (const auto& [colours, expected] : pairs) {
-        Settings settings;
-        settings.display.colours = colours;
-        EXPECT_EQ(choose_host(std::nullopt, settings, true).terminal.colours, expected);
-    }
 }
 
 TEST(HostChoice, AWindowTakenForWantOfATerminalSaysSoWhenItFails) {

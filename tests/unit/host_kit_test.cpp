@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/stamped_key_queue.h"
 #include "host_kit/host_kit.h"
 #include "host_kit/output_opened_beside.h"
-#include "machine/stamped_key_queue.h"
 #include "terminal/tone_bell.h"
 
 namespace accessgate {

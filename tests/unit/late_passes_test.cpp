@@ -6,15 +6,15 @@
 #include <algorithm>
 #include <string>
 
-#include "console/text_screen.h"
-#include "console/waiter.h"
+#include "core/stamped_key_queue.h"
 #include "gate/gate.h"
 #include "gate/machine.h"
 #include "input/key_source.h"
-#include "machine/stamped_key_queue.h"
 #include "password/hash_password.h"
 #include "password/password_verifier.h"
 #include "sim/sim_host.h"
+#include "text_screen/text_screen.h"
+#include "text_screen/waiter.h"
 
 namespace accessgate {
 namespace {

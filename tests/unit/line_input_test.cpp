@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "console/text_screen.h"
-#include "console/waiter.h"
 #include "input/key_source.h"
 #include "sim/sim_host.h"
+#include "text_screen/text_screen.h"
+#include "text_screen/waiter.h"
 
 namespace accessgate {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "screen_lock/gate_ending.h"
-#include "screen_lock/locked_key.h"
-#include "screen_lock/output_areas.h"
-#include "screen_lock/session_check.h"
+#include "screen_lock_rules/gate_ending.h"
+#include "screen_lock_rules/locked_key.h"
+#include "screen_lock_rules/output_areas.h"
+#include "screen_lock_rules/session_check.h"
 #include "window/pc_keyboard.h"
 #include "window/x_keycodes.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/runtime_error.h"
+#include "core/runtime_error.h"
 #include "sound_test_rig.h"
 
 namespace accessgate {

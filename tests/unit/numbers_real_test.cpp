@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "machine/runtime_error.h"
+#include "core/runtime_error.h"
 
 namespace accessgate {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "console/waiter.h"
-#include "machine/machine_time.h"
+#include "core/machine_time.h"
 #include "sim_run.h"
+#include "text_screen/waiter.h"
 
 namespace accessgate {
 namespace {

@@ -134,7 +134,7 @@ TEST(ProgramExitStatus, HostFailureEndsThroughTheFrameWithItsStatus) {
     const struct {
         bool terminal_lost;
         int status;
-    } cases[] = {{true, exit_status::kTerminalLost}, {false, exit_status::kRuntimeError}};
+    } cases[] = {{true, exit_status::kDisplayLost}, {false, exit_status::kRuntimeError}};
     for (const auto& c : cases) {
         FailingKeyboardHost host(c.terminal_lost);
         Machine machine(

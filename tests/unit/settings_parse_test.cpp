@@ -57,7 +57,7 @@ TEST(SettingsParse, SoundIsOptionalWithDefaults) {
 TEST(SettingsParse, EveryChoiceKeyTakesItsNamesAndNoOther) {
     using Colours = DisplaySettings::Colours;
     using Host = DisplaySettings::Host;
-    using Aspect = DisplaySettings::Aspect;
+    using Aspect = Aspect;
     using Output = SoundSettings::Output;
     const auto as_int = [](auto value) { return static_cast<int>(value); };
     const struct {
@@ -108,9 +108,9 @@ TEST(SettingsParse, EveryChoiceKeyTakesItsNamesAndNoOther) {
          "scale",
          [&](const Settings& s) { return as_int(s.display.scale); },
          nullptr,
-         {{"auto", as_int(DisplaySettings::Scale::automatic)},
-          {"whole", as_int(DisplaySettings::Scale::whole)},
-          {"fit", as_int(DisplaySettings::Scale::fit)}},
+         {{"auto", as_int(Scale::automatic)},
+          {"whole", as_int(Scale::whole)},
+          {"fit", as_int(Scale::fit)}},
          "stretch"},
     };
     const std::string& hash = cheap_letmein_hash();
@@ -140,18 +140,16 @@ TEST(SettingsParse, DisplayTableChoosesTheHostTheAspectAndTheFont) {
     const struct {
         std::string table;
         DisplaySettings::Host host;
-        DisplaySettings::Aspect aspect;
+        Aspect aspect;
         std::string font;
     } cases[] = {
-        {"", DisplaySettings::Host::automatic, DisplaySettings::Aspect::square, ""},
-        {"[display]\nhost = \"auto\"\n", DisplaySettings::Host::automatic,
-         DisplaySettings::Aspect::square, ""},
-        {"[display]\nhost = \"terminal\"\n", DisplaySettings::Host::terminal,
-         DisplaySettings::Aspect::square, ""},
+        {"", DisplaySettings::Host::automatic, Aspect::square, ""},
+        {"[display]\nhost = \"auto\"\n", DisplaySettings::Host::automatic, Aspect::square, ""},
+        {"[display]\nhost = \"terminal\"\n", DisplaySettings::Host::terminal, Aspect::square, ""},
         {"[display]\nhost = \"window\"\naspect = \"4:3\"\n", DisplaySettings::Host::window,
-         DisplaySettings::Aspect::crt_4_3, ""},
+         Aspect::crt_4_3, ""},
         {"[display]\nhost = \"fullscreen\"\naspect = \"square\"\nfont = \"/f.psf\"\n",
-         DisplaySettings::Host::fullscreen, DisplaySettings::Aspect::square, "/f.psf"},
+         DisplaySettings::Host::fullscreen, Aspect::square, "/f.psf"},
     };
     for (const auto& c : cases) {
         const Settings s =

@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "console/cp437.h"
 #include "input/line_input.h"
 #include "os/host_error.h"
 #include "password/hash_form.h"
@@ -23,6 +22,7 @@
 #include "password/secret_bytes.h"
 #include "settings/settings.h"
 #include "settings_test_support.h"
+#include "text_screen/cp437.h"
 
 namespace accessgate {
 namespace {

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
 #include "password/hash_limits.h"
 #include "password/password_verifier.h"
 #include "settings/settings.h"
 #include "settings_test_support.h"
 #include "setup/settings_writer.h"
 #include "setup/setup.h"
+#include "text_screen/cp437.h"
 #include "version.h"
 
 namespace accessgate {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
 #include "program/sim_script_run.h"
+#include "text_screen/cp437.h"
 
 namespace accessgate::testing {
 

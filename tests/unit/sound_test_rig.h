@@ -4,10 +4,10 @@
 #include <ostream>
 #include <vector>
 
-#include "console/text_screen.h"
-#include "console/waiter.h"
 #include "sim/sim_host.h"
 #include "speaker/sound.h"
+#include "text_screen/text_screen.h"
+#include "text_screen/waiter.h"
 
 namespace accessgate::testing_sound {
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "machine/runtime_error.h"
+#include "core/runtime_error.h"
 #include "sound_test_rig.h"
 
 namespace accessgate {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/cp437.h"
+#include "text_screen/cp437.h"
 
 namespace accessgate::testing {
 

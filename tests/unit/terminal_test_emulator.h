@@ -93,8 +93,8 @@ class TerminalEmulator {
 
 }  // namespace accessgate::testing
 
-#include "console/text_screen.h"
 #include "terminal/terminal_colours.h"
+#include "text_screen/text_screen.h"
 
 namespace accessgate::testing {
 

@@ -1,10 +1,10 @@
-#include "console/text_screen.h"
+#include "text_screen/text_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "machine/runtime_error.h"
+#include "core/runtime_error.h"
 
 namespace accessgate {
 namespace {

@@ -7,8 +7,8 @@
 #include <tuple>
 #include <vector>
 
-#include "console/cp437.h"
 #include "os/host_error.h"
+#include "text_screen/cp437.h"
 #include "window/picture_layout.h"
 #include "window/psf_font.h"
 #include "window/vga_blink.h"
@@ -259,7 +259,7 @@ TEST(VgaFrame, AScrollMovesTheDrawingAndDrawsOnlyTheRowsThatCameIn) {
         for (const auto& [width, height, moves] :
              {std::tuple{1920, 1080, true}, std::tuple{720, 400, true},
               std::tuple{1280, 1024, false}}) {
-            const PictureLayout layout(width, height, Aspect::square_dots,
+            const PictureLayout layout(width, height, Aspect::square,
                                        width == 1280 ? Scale::fit : Scale::whole);
             std::uint32_t colours[16];
             for (std::uint32_t i = 0; i < 16; ++i) {
@@ -306,12 +306,12 @@ TEST(PictureLayout, PaintsEachWindowPixelFromItsDotAndNothingOutsideTheArea) {
         Aspect aspect;
         Scale scale = Scale::whole;
     } cases[] = {
-        {720, 400, Aspect::square_dots},
-        {1920, 1080, Aspect::square_dots},
+        {720, 400, Aspect::square},
+        {1920, 1080, Aspect::square},
         {720, 540, Aspect::crt_4_3},
         {1920, 1080, Aspect::crt_4_3},
-        {640, 480, Aspect::square_dots},
-        {1280, 1024, Aspect::square_dots, Scale::fit},
+        {640, 480, Aspect::square},
+        {1280, 1024, Aspect::square, Scale::fit},
         {1280, 1024, Aspect::crt_4_3, Scale::fit},
     };
     for (const auto& c : cases) {
@@ -365,22 +365,22 @@ TEST(PictureLayout, WholeMultiplesOrTheLargestFitCentred) {
         PixelRect picture;
         Scale scale = Scale::whole;
     } cases[] = {
-        {720, 400, Aspect::square_dots, {0, 0, 720, 400}},
-        {1280, 1024, Aspect::square_dots, {280, 312, 720, 400}},
-        {1440, 800, Aspect::square_dots, {0, 0, 1440, 800}},
-        {1920, 1080, Aspect::square_dots, {240, 140, 1440, 800}},
-        {3840, 2160, Aspect::square_dots, {120, 80, 3600, 2000}},
+        {720, 400, Aspect::square, {0, 0, 720, 400}},
+        {1280, 1024, Aspect::square, {280, 312, 720, 400}},
+        {1440, 800, Aspect::square, {0, 0, 1440, 800}},
+        {1920, 1080, Aspect::square, {240, 140, 1440, 800}},
+        {3840, 2160, Aspect::square, {120, 80, 3600, 2000}},
         {1920, 1080, Aspect::crt_4_3, {240, 0, 1440, 1080}},
         {1280, 1024, Aspect::crt_4_3, {280, 242, 720, 540}},
-        {640, 480, Aspect::square_dots, {0, 62, 640, 355}},
+        {640, 480, Aspect::square, {0, 62, 640, 355}},
         // The largest size of the picture's shape: full width on 5:4, full height on 16:9.
-        {1280, 1024, Aspect::square_dots, {0, 156, 1280, 711}, Scale::fit},
+        {1280, 1024, Aspect::square, {0, 156, 1280, 711}, Scale::fit},
         {1280, 1024, Aspect::crt_4_3, {0, 32, 1280, 960}, Scale::fit},
-        {1920, 1080, Aspect::square_dots, {0, 7, 1920, 1066}, Scale::fit},
+        {1920, 1080, Aspect::square, {0, 7, 1920, 1066}, Scale::fit},
         {1920, 1080, Aspect::crt_4_3, {240, 0, 1440, 1080}, Scale::fit},
         {2560, 1440, Aspect::crt_4_3, {320, 0, 1920, 1440}, Scale::fit},
-        {720, 400, Aspect::square_dots, {0, 0, 720, 400}, Scale::fit},
-        {640, 480, Aspect::square_dots, {0, 62, 640, 355}, Scale::fit},
+        {720, 400, Aspect::square, {0, 0, 720, 400}, Scale::fit},
+        {640, 480, Aspect::square, {0, 62, 640, 355}, Scale::fit},
     };
     for (const auto& c : cases) {
         const PictureLayout layout(c.width, c.height, c.aspect, c.scale);
@@ -389,8 +389,25 @@ TEST(PictureLayout, WholeMultiplesOrTheLargestFitCentred) {
     }
 }
 
+TEST(PictureLayout, TheWholeScreenIsFilledAndAWindowKeepsWholeMultiples) {
+    const struct {
+        Scale asked;
+        bool fullscreen;
+        Scale expected;
+    } cases[] = {
+        {Scale::automatic, true, Scale::fit},
+        {Scale::automatic, false, Scale::whole},
+        {Scale::whole, true, Scale::whole},
+        {Scale::fit, false, Scale::fit},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(resolved_scale(c.asked, c.fullscreen), c.expected)
+            << "scale " << static_cast<int>(c.asked) << (c.fullscreen ? ", full screen" : "");
+    }
+}
+
 TEST(PictureLayout, CellsCoverWholeBlocksOfWindowPixels) {
-    const PictureLayout doubled(1920, 1080, Aspect::square_dots);
+    const PictureLayout doubled(1920, 1080, Aspect::square);
     EXPECT_EQ(doubled.covering(CellRect{1, 1, 1, 1}), (PixelRect{240, 140, 18, 32}));
     EXPECT_EQ(doubled.covering(CellRect{25, 80, 25, 80}),
               (PixelRect{240 + 1422, 140 + 768, 18, 32}));

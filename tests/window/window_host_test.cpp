@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "../unit/sim_run.h"
-#include "console/text_screen.h"
 #include "gate/machine.h"
 #include "password/password_verifier.h"
 #include "program/program.h"
 #include "psf_reference.h"
 #include "settings/settings.h"
+#include "text_screen/text_screen.h"
 #include "window/vga_blink.h"
 #include "window/window_host.h"
 

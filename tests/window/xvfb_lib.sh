@@ -8,6 +8,7 @@
 # xvfb_stop runs on exit.
 
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/xvfb.sh"
 
 XVFB_WORK="$(mktemp -d "${TMPDIR:-/tmp}/accessgate-xvfb.XXXXXX")"
 XVFB_PID=""
@@ -28,27 +29,18 @@ fail() {
 
 # Skips (exit code 77) when a tool or the console font is missing.
 xvfb_require() {
-    for tool in Xvfb xdotool import convert compare "$@"; do
+    for tool in Xvfb xdpyinfo xdotool import convert compare "$@"; do
         command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool not found"; exit 77; }
     done
     [ -r "$FONT" ] || { echo "SKIP: the console font $FONT is missing (console-data)"; exit 77; }
 }
 
 # xvfb_start WxH: a server of its own on a free display number, DISPLAY exported.
+# -noreset: the server stays as it is when its last client goes, so that a gate started
+# right after another one ended does not meet it in the middle of a reset.
 xvfb_start() {
-    local fifo="$XVFB_WORK/displayfd" number="" deadline
-    mkfifo "$fifo"
-    # -noreset: the server stays as it is when its last client goes, so that a gate
-    # started right after another one ended does not meet it in the middle of a reset.
-    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$fifo" >"$XVFB_WORK/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    read -r -t 10 number <"$fifo" || fail "Xvfb did not start: $(cat "$XVFB_WORK/xvfb.log")"
-    export DISPLAY=":$number"
-    deadline=$(( $(date +%s) + 10 ))
-    until xdotool getdisplaygeometry >/dev/null 2>&1; do
-        [ "$(date +%s)" -lt "$deadline" ] || fail "Xvfb on $DISPLAY does not answer"
-        sleep 0.05
-    done
+    xvfb_launch "${1}x24" "$XVFB_WORK/xvfb.log" -noreset ||
+        fail "Xvfb did not start: $(cat "$XVFB_WORK/xvfb.log")"
 }
 
 # The demo settings in a file the gate accepts.
@@ -68,13 +60,11 @@ gate_start() {
     GATE_PID=$!
 }
 
+gate_ended() { ! kill -0 "$GATE_PID" 2>/dev/null; }
+
 # gate_status [SECONDS]: waits for the gate to end; its exit status in GATE_STATUS.
 gate_status() {
-    local deadline=$(( $(date +%s) + ${1:-20} ))
-    while kill -0 "$GATE_PID" 2>/dev/null; do
-        [ "$(date +%s)" -lt "$deadline" ] || { GATE_STATUS="none (still running)"; return; }
-        sleep 0.05
-    done
+    poll_until "${1:-20}" gate_ended || { GATE_STATUS="none (still running)"; return; }
     wait "$GATE_PID"
     GATE_STATUS=$?
     GATE_PID=""

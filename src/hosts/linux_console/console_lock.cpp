@@ -1,0 +1,157 @@
+#include "linux_console/console_lock.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/klog.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "linux_console/console_signals.h"
+#include "linux_console/virtual_console.h"
+#include "os/host_error.h"
+
+namespace accessgate {
+
+namespace {
+
+constexpr const char* kSysrqFile = "/proc/sys/kernel/sysrq";
+constexpr const char* kSysrqOff = "0\n";
+
+std::string read_sysrq() {
+    std::ifstream file(kSysrqFile);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return file ? text.str() : std::string();
+}
+
+bool write_sysrq(const std::string& value) {
+    const int fd = open(kSysrqFile, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written =
+        write(fd, value.data(), value.size()) == static_cast<ssize_t>(value.size());
+    close(fd);
+    return written;
+}
+
+// Whether the gate is the console's own program, as the boot unit runs it (the leader of
+// the console's session, as root), rather than a command of someone's session there.
+bool runs_the_console(int fd) {
+    return geteuid() == 0 && tcgetsid(fd) == getpid();
+}
+
+// Shows console `number` and waits, for two seconds at most, until it is shown (a
+// console held by another program may refuse); returns the console shown then. A switch
+// made while the gate was down (between a killed gate and the next) is undone so.
+std::optional<int> bring_forward(int fd, int number) {
+    if (ioctl(fd, VT_ACTIVATE, number) != 0) {
+        return shown_virtual_console(fd);
+    }
+    for (int tries = 0; tries < 200 && shown_virtual_console(fd) != number; ++tries) {
+        usleep(10'000);
+    }
+    return shown_virtual_console(fd);
+}
+
+}  // namespace
+
+std::unique_ptr<ConsoleLock> ConsoleLock::take(int tty_fd) {
+    const auto number = virtual_console_number(tty_fd);
+    if (!number) {
+        throw HostError(
+            "--all-consoles needs a Linux virtual console (/dev/tty1 to /dev/tty63), "
+            "and this terminal is not one");
+    }
+    auto shown = shown_virtual_console(tty_fd);
+    if (shown != *number && runs_the_console(tty_fd)) {
+        shown = bring_forward(tty_fd, *number);
+    }
+    if (shown != *number) {
+        throw HostError("--all-consoles: console " + std::to_string(*number) +
+                        " is not the one shown (console " + std::to_string(shown.value_or(0)) +
+                        " is)");
+    }
+    vt_mode saved{};
+    if (ioctl(tty_fd, VT_GETMODE, &saved) != 0) {
+        throw HostError(std::string("--all-consoles: cannot read the console's switching: ") +
+                        std::strerror(errno));
+    }
+    const int fd = fcntl(tty_fd, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) {
+        throw HostError(std::string("--all-consoles: ") + std::strerror(errno));
+    }
+    // The handlers are in place before the kernel may send the first request.
+    console_signals::hold_switching(fd, saved);
+    vt_mode held{};
+    held.mode = VT_PROCESS;
+    held.relsig = static_cast<short>(console_signals::kRefuseSignal);
+    held.acqsig = static_cast<short>(console_signals::kAcquireSignal);
+    if (ioctl(fd, VT_SETMODE, &held) != 0) {
+        const int error = errno;
+        console_signals::release_switching();
+        close(fd);
+        throw HostError(
+            std::string("--all-consoles: the kernel does not let this process hold console "
+                        "switching (") +
+            std::strerror(error) + "); start the gate on the console itself, or as root");
+    }
+    std::unique_ptr<ConsoleLock> lock(new ConsoleLock(fd, saved));
+    lock->switch_sysrq_off();  // the destructor gives back what is held if this throws
+    lock->silence_kernel();
+    return lock;
+}
+
+void ConsoleLock::switch_sysrq_off() {
+    if (geteuid() != 0) {
+        return;  // only root may change it; see the manual for what that leaves open
+    }
+    const std::string saved = read_sysrq();
+    if (saved.empty()) {
+        throw HostError("--all-consoles: cannot read /proc/sys/kernel/sysrq");
+    }
+    console_signals::arm_sysrq(saved);
+    if (!write_sysrq(kSysrqOff)) {
+        const int error = errno;
+        console_signals::disarm_sysrq();
+        throw HostError(std::string("--all-consoles: cannot switch SysRq off: ") +
+                        std::strerror(error));
+    }
+    saved_sysrq_ = saved;
+}
+
+// SYSLOG_ACTION_CONSOLE_OFF keeps the level in the kernel and CONSOLE_ON puts it back;
+// a second OFF (a gate started again after a SIGKILL) keeps the level first saved.
+void ConsoleLock::silence_kernel() {
+    if (geteuid() != 0) {
+        return;
+    }
+    console_signals::arm_kernel_messages();
+    if (klogctl(console_signals::kConsoleOff, nullptr, 0) != 0) {
+        console_signals::disarm_kernel_messages();
+        return;  // a kernel without the syslog call: its messages as they were
+    }
+    kernel_silenced_ = true;
+}
+
+ConsoleLock::~ConsoleLock() {
+    if (kernel_silenced_) {
+        klogctl(console_signals::kConsoleOn, nullptr, 0);
+    }
+    console_signals::disarm_kernel_messages();
+    if (!saved_sysrq_.empty()) {
+        write_sysrq(saved_sysrq_);
+    }
+    console_signals::disarm_sysrq();
+    ioctl(fd_, VT_SETMODE, &saved_mode_);
+    console_signals::release_switching();
+    close(fd_);
+}
+
+}  // namespace accessgate
