@@ -198,9 +198,7 @@ bool start_sdl_audio() {
     return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
-}  // namespace
-
-std::unique_ptr<AudioOutput> AudioOutput::open(const HostClock& clock, int volume) {
+std::unique_ptr<AudioOutput> open_here(const HostClock& clock, int volume) {
     if (!start_sdl_audio()) {
         return nullptr;
     }
@@ -210,6 +208,33 @@ std::unique_ptr<AudioOutput> AudioOutput::open(const HostClock& clock, int volum
         return nullptr;
     }
     return output;
+}
+
+struct Opening {
+    const HostClock& clock;
+    int volume;
+    std::unique_ptr<AudioOutput> output;
+};
+
+int open_on_sdl_thread(void* data) {
+    auto& opening = *static_cast<Opening*>(data);
+    opening.output = open_here(opening.clock, opening.volume);
+    return 0;
+}
+
+}  // namespace
+
+// SDL keeps a thread's error text in storage that it frees only when one of its own
+// threads ends, and the host opens the device on a thread of its own (beside the first
+// frame), so the opening runs on a thread of SDL's, waited for at once.
+std::unique_ptr<AudioOutput> AudioOutput::open(const HostClock& clock, int volume) {
+    Opening opening{clock, volume, nullptr};
+    SDL_Thread* thread = SDL_CreateThread(open_on_sdl_thread, "audio-open", &opening);
+    if (thread == nullptr) {
+        return open_here(clock, volume);
+    }
+    SDL_WaitThread(thread, nullptr);
+    return std::move(opening.output);
 }
 
 }  // namespace accessgate
