@@ -20,7 +20,9 @@ MATRIX="$(dpkg -L libpam-wrapper 2>/dev/null | grep '/pam_matrix\.so$' | head -n
 FAILDELAY="$(dpkg -L libpam-modules 2>/dev/null | grep '/pam_faildelay\.so$' | head -n 1)"
 PROGRAM="$(basename "$ACCESSGATE")"
 ACCOUNT="$(id -un)"
-RIGHT="correct horse 42"
+# Of letters rare in the text a process holds (its environment, paths), so that the
+# memory scan's runs of five, at any stride, are not found there by chance.
+RIGHT="qzvjxw kqyjvz 42"
 
 # Every beep rings the pane's bell, and each bell adds a line to bells-SESSION.
 cat >"$TMUX_CONF" <<CONF
@@ -170,7 +172,7 @@ memory() {
     start "memory-$1" "$GOOD"
     wait_for "ENTER PASSWORD?"
     case "$1" in
-        notice) entry="wrong horse 17"; send_text "$entry"$'\r'; wait_for "INCORRECT TRY AGAIN" ;;
+        notice) entry="vqjzx kwyq 17"; send_text "$entry"$'\r'; wait_for "INCORRECT TRY AGAIN" ;;
         granted) entry="$RIGHT"; send_text "$entry"$'\r'; wait_for "PASSWORD CORRECT" ;;
     esac
     pid="$(program_pid "$PROGRAM")" || fail "no program process"
