@@ -109,6 +109,7 @@ expected_files="./etc/pam.d/accessgate
 ./usr/lib/systemd/system/accessgate@.service
 ./usr/libexec/accessgate/accessgate
 ./usr/libexec/accessgate/accessgate-locker
+./usr/libexec/accessgate/console-ended
 ./usr/share/doc/accessgate/accessgate.toml.example
 ./usr/share/doc/accessgate/changelog.gz
 ./usr/share/doc/accessgate/copyright
