@@ -13,6 +13,7 @@
 #include "os/ending_signals.h"
 #include "os/host_error.h"
 #include "os/interrupted.h"
+#include "os/signal_actions.h"
 
 namespace accessgate {
 
@@ -102,21 +103,11 @@ void block_host_signals() {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     // The accessgate command ignores Ctrl-C's and Ctrl-\'s signals until now; blocked,
     // they wait for the host's signalfd like the others.
-    struct sigaction by_default {};
-    by_default.sa_handler = SIG_DFL;
-    sigemptyset(&by_default.sa_mask);
-    for (int signo : {SIGINT, SIGQUIT}) {
-        sigaction(signo, &by_default, nullptr);
-    }
+    set_signal_action({SIGINT, SIGQUIT}, SIG_DFL);
 }
 
 void ignore_stop_signals() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    for (int signo : {SIGTSTP, SIGTTIN, SIGTTOU}) {
-        sigaction(signo, &ignore, nullptr);
-    }
+    set_signal_action({SIGTSTP, SIGTTIN, SIGTTOU}, SIG_IGN);
 }
 
 std::vector<int> fatal_signals() {
