@@ -7,7 +7,8 @@
 # console: the gate's own former password is a wrong entry now and gives the notice,
 # after pam_unix's delay, and pam_unix logs the failure for the account; the account's
 # password, longer than the gate's own 7 characters, gives the access-granted screen,
-# then the getty's login prompt, the unit inactive, not failed. The times from Enter to
+# then the getty's login prompt, the unit inactive, not failed, and the console log
+# level as the kernel booted with it (1 while the gate held). The times from Enter to
 # each screen are taken inside the guest and shown.
 source "$(dirname "$0")/systemd_pc.sh"
 
@@ -65,6 +66,12 @@ pc_sh_quiet "timeout 20 systemctl restart $UNIT" || fail "the restart failed"
 pc_wait_screen "ENTER PASSWORD?" 30
 [ "$(spc_unit)" = "success active running " ] || fail "after the restart the unit is $(spc_unit)"
 GATE_PID="$(pc_sh "systemctl show -p MainPID --value $UNIT")"
+# The unit's gate keeps the kernel's messages off the console too: its log level is 1
+# while the gate holds, and the boot's own (loglevel= on the kernel's command line) after.
+level() { pc_sh "awk '{ print \$1 }' /proc/sys/kernel/printk"; }
+BOOT_LEVEL="$(pc_sh "sed -n 's/.*loglevel=\([0-9]\).*/\1/p' /proc/cmdline")"
+LEVEL_HELD="$(level)"
+[ "$LEVEL_HELD" = 1 ] || fail "the console log level is $LEVEL_HELD while the unit's gate runs"
 
 # watched SCREEN...: the guest's watch has seen every SCREEN.
 watched() { pc_sh_quiet "test \"\$(grep -c '^shown' /tmp/watch)\" = $#"; }
@@ -98,8 +105,9 @@ pc_until 20 gone || fail "the notice stayed"
 RIGHT_TIMES="$(enter "$PASSWORD" "PASSWORD CORRECT" "login:")" || exit 1
 [ "$(spc_unit)" = "success inactive dead " ] || fail "after the account's password the unit is $(spc_unit)"
 [ "$(pc_sh 'systemctl is-active getty@tty1.service')" = active ] || fail "no getty after the password"
+[ "$(level)" = "$BOOT_LEVEL" ] || fail "after the password the console log level is $(level), not $BOOT_LEVEL"
 
 read -r TO_GRANTED TO_LOGIN <<<"$RIGHT_TIMES"
 pass "pam_unix for account $NAME: Enter to the notice ${WRONG_TIMES% } s (the gate's old password), \
 Enter to the access-granted screen $TO_GRANTED s and to the login prompt $TO_LOGIN s (the account's); \
-check: $(printf '%s\n' "$CHECK" | grep '^Unlock:' | sed 's/  */ /g')"
+console log level $LEVEL_HELD while held, $BOOT_LEVEL after; check: $(printf '%s\n' "$CHECK" | grep '^Unlock:' | sed 's/  */ /g')"
