@@ -22,7 +22,7 @@ level() { pc_sh "awk '{ print \$1 }' /proc/sys/kernel/printk"; }
 # kernel_message LEVEL TEXT: TEXT logged by the kernel at LEVEL, as a driver's would be.
 kernel_message() {
     pc_sh_quiet "echo '<$1>accessgate-test: $2' >/dev/kmsg"
-    pc_sh 'dmesg' | grep -qF -- "accessgate-test: $2" || fail "the kernel did not log \"$2\""
+    pc_sh_quiet "dmesg | grep -qF 'accessgate-test: $2'" || fail "the kernel did not log \"$2\""
 }
 # shows_on_tty1 TEXT: TEXT on the first console within a few seconds.
 # (the rows joined: a message may wrap)
