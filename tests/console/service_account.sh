@@ -1,9 +1,11 @@
 #!/bin/bash
 # unlock = "account" at the console unit under real systemd, with the real pam_unix: as
 # an administrator would, in the booted guest, the settings are set to an account's
-# password while the account does not exist yet (accessgate-setup check refuses them),
-# then the account is made (useradd, chpasswd), check says which password unlocks and
-# that the package's PAM service file is there, and the unit is restarted. At the
+# password while the account does not exist yet (accessgate-setup check refuses them,
+# and so does the unit's gate, restarted with them: the reason on the console and in the
+# journal, then the getty), then the account is made (useradd, chpasswd), check says
+# which password unlocks and that the package's PAM service file is there, and the unit
+# is started again. At the
 # console: the gate's own former password is a wrong entry now and gives the notice,
 # after pam_unix's delay, and pam_unix logs the failure for the account; the account's
 # password, longer than the gate's own 7 characters, gives the access-granted screen,
@@ -52,6 +54,19 @@ pc_sh_quiet "printf 'unlock = \"account\"\naccount = \"$NAME\"\nexit_key = \"q\"
 >/etc/accessgate/settings.toml"
 CHECK="$(pc_sh 'accessgate-setup check 2>&1')" && fail "check accepted a missing account: $CHECK"
 printf '%s\n' "$CHECK" | grep -q "$NAME" || fail "check's refusal does not name the account: $CHECK"
+# The unit restarted with them: the gate refuses to start, with the reason on the console
+# and in the journal, and the getty comes.
+pc_sh_quiet "timeout 20 systemctl restart $UNIT" || fail "the restart failed"
+journal_refusal() { pc_sh "journalctl -b -o cat -u $UNIT" | grep -m 1 "^accessgate: .*account $NAME"; }
+pc_until 30 journal_refusal >/dev/null ||
+    fail "the journal holds no refusal: $(pc_sh "journalctl -b -o cat -u $UNIT | tail -n 5")"
+REFUSAL="$(journal_refusal)"
+# (the rows joined: the line is longer than one)
+on_console() { pc_screen_text | tr -d '\n' | grep -qF -- "$REFUSAL"; }
+pc_until 10 on_console || fail "the refusal is not on the console: $(pc_screen_text)"
+pc_key ret
+pc_wait_screen "login:" 30
+[ "$(spc_unit)" = "success inactive dead " ] || fail "after the refusal the unit is $(spc_unit)"
 
 pc_sh_quiet "useradd -m $NAME" || fail "useradd failed"
 pc_sh_quiet "echo '$NAME:$PASSWORD' | chpasswd" || fail "chpasswd failed"
@@ -61,10 +76,10 @@ printf '%s\n' "$CHECK" | grep -qF "Unlock:        the password of account $NAME,
 printf '%s\n' "$CHECK" | grep -qF "PAM service:   /etc/pam.d/accessgate exists" ||
     fail "check does not find the service file: $CHECK"
 
-# The new settings take effect with a restart (the end of the old gate clears the console).
-pc_sh_quiet "timeout 20 systemctl restart $UNIT" || fail "the restart failed"
+# The unit started again, as the administrator would; the getty leaves tty1 to it.
+pc_sh_quiet "timeout 20 systemctl start $UNIT" || fail "the start failed"
 pc_wait_screen "ENTER PASSWORD?" 30
-[ "$(spc_unit)" = "success active running " ] || fail "after the restart the unit is $(spc_unit)"
+[ "$(spc_unit)" = "success active running " ] || fail "after the start the unit is $(spc_unit)"
 GATE_PID="$(pc_sh "systemctl show -p MainPID --value $UNIT")"
 # The unit's gate keeps the kernel's messages off the console too: its log level is 1
 # while the gate holds, and the boot's own (loglevel= on the kernel's command line) after.
@@ -110,4 +125,4 @@ RIGHT_TIMES="$(enter "$PASSWORD" "PASSWORD CORRECT" "login:")" || exit 1
 read -r TO_GRANTED TO_LOGIN <<<"$RIGHT_TIMES"
 pass "pam_unix for account $NAME: Enter to the notice ${WRONG_TIMES% } s (the gate's old password), \
 Enter to the access-granted screen $TO_GRANTED s and to the login prompt $TO_LOGIN s (the account's); \
-console log level $LEVEL_HELD while held, $BOOT_LEVEL after; check: $(printf '%s\n' "$CHECK" | grep '^Unlock:' | sed 's/  */ /g')"
+refused before the account existed: \"$REFUSAL\"; console log level $LEVEL_HELD while held, $BOOT_LEVEL after; check: $(printf '%s\n' "$CHECK" | grep '^Unlock:' | sed 's/  */ /g')"
