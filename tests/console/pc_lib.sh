@@ -184,7 +184,10 @@ pc_until() {
 }
 
 # pc_boot [HELPER...]: the emulated PC up to its serial shell, with the helpers inside.
-# Sets PC_BOOT_SECONDS (from QEMU's start to the init script's first line).
+# Sets PC_BOOT_SECONDS (from QEMU's start to the init script's first line). The kernel
+# writes its messages to the consoles PC_CONSOLES names (default: the serial port alone;
+# "tty0 ttyS0" puts them on the virtual console shown too). The last one named is
+# /dev/console, so the serial port stays last.
 pc_boot() {
     pc_fetch_kernel
     pc_build_initramfs "$@"
@@ -200,7 +203,7 @@ pc_boot() {
     # shellcheck disable=SC2086
     qemu-system-x86_64 -machine pc,accel="$accel",pcspk-audiodev=snd0 -m 512 -smp "${PC_CPUS:-1}" $clock \
         -kernel "$PC_KERNEL" -initrd "$PC_WORK/initramfs.cpio" \
-        -append "console=ttyS0 loglevel=3 nomodeset vga=normal panic=-1 ${PC_APPEND:-}" \
+        -append "$(printf 'console=%s ' ${PC_CONSOLES:-ttyS0})loglevel=3 nomodeset vga=normal panic=-1 ${PC_APPEND:-}" \
         -vga std -display none -no-reboot ${PC_QEMU_OPTIONS:-} \
         -audiodev wav,id=snd0,path="$PC_WORK/speaker.wav",timer-period=1000,out.buffer-length=2000 \
         -chardev socket,id=serial0,path="$PC_WORK/serial.sock",server=on,wait=off \
