@@ -107,4 +107,30 @@ pc_sh_quiet "systemctl kill -s KILL --kill-who=main $UNIT; timeout 60 systemctl 
     fail "the stop after a kill failed"
 given_back "a stop after a kill"
 
+# A restart onto settings the gate refuses: the consoles given back once its line is read.
+pc_sh_quiet "systemctl start $UNIT"
+expect_gate "a start"
+pc_sh_quiet 'cp /etc/accessgate/settings.toml /tmp/settings.toml'
+pc_sh_quiet "echo 'password = 1' >/etc/accessgate/settings.toml"
+pc_sh_quiet "timeout 60 systemctl restart $UNIT" || fail "the restart onto refused settings failed"
+pc_wait_screen "Press Enter for the login prompt." 30
+pc_key ret
+given_back "a restart onto refused settings"
+pc_sh_quiet 'cp /tmp/settings.toml /etc/accessgate/settings.toml'
+
+# The giving back failing (a damaged record): switching unlocked all the same, the
+# companion unit failed with the reason in its journal, the getty there.
+pc_sh_quiet "systemctl start $UNIT"
+expect_gate "a start"
+pc_sh_quiet 'echo damaged >/run/accessgate/consoles-held'
+pc_sh_quiet "timeout 60 systemctl stop $UNIT" || fail "the stop failed"
+pc_until 60 pc_sh_quiet "systemctl is-failed -q $HOLD" ||
+    fail "a failed release leaves $HOLD $(pc_sh "systemctl is-active $HOLD")"
+pc_sh "journalctl -b -o cat -u $HOLD" | grep -q '^accessgate-release: .*damaged' ||
+    fail "the journal does not say why the release failed"
+pc_wait_screen "login:" 60
+result="$(pc_sh "/opt/test/console_probe switches $PROCS 500 </dev/null")"
+read -r _ _ _ switched _ <<<"$result"
+[ "$switched" -ge 1 ] 2>/dev/null || fail "after a failed release no switch gets through ($result)"
+
 pass "${FIGURES#; }"
