@@ -7,7 +7,9 @@
 # must have been a time without a gate, or the case proved nothing. Then what the unit's
 # end gives back: after a kill, a restart and the right password, SysRq has its boot
 # value and the kernel's console log level is back; after a stop, and after a stop while
-# systemd waits to start a killed gate again, switching works and the getty is there.
+# systemd waits to start a killed gate again, switching works and the getty is there;
+# likewise after a restart onto refused settings and the package's removal, and after a
+# release that failed.
 source "$(dirname "$0")/systemd_pc.sh"
 
 # The package itself in the guest, for the upgrade; SysRq set at boot to a value of the
@@ -117,6 +119,18 @@ pc_wait_screen "Press Enter for the login prompt." 30
 pc_key ret
 given_back "a restart onto refused settings"
 pc_sh_quiet 'cp /tmp/settings.toml /etc/accessgate/settings.toml'
+
+# The package removed while the gate holds the consoles: its maintainer scripts stop the
+# gate and give the consoles back while the release program is there. Installed again
+# (an install, not an upgrade), it starts no gate by itself.
+pc_sh_quiet "systemctl start $UNIT"
+expect_gate "a start"
+PC_SH_TIMEOUT=150 pc_sh_quiet 'dpkg -r accessgate >/tmp/dpkg.log 2>&1' ||
+    fail "dpkg -r failed: $(pc_sh 'tail -n 5 /tmp/dpkg.log')"
+given_back "the package's removal"
+PC_SH_TIMEOUT=150 pc_sh_quiet 'dpkg -i /opt/test/accessgate.deb >/tmp/dpkg.log 2>&1' ||
+    fail "dpkg -i failed: $(pc_sh 'tail -n 5 /tmp/dpkg.log')"
+[ "$(pc_sh "systemctl is-active $UNIT")" = inactive ] || fail "an install started the gate"
 
 # The giving back failing (a damaged record): switching unlocked all the same, the
 # companion unit failed with the reason in its journal, the getty there.

@@ -22,7 +22,6 @@
 // of the unit will start again.
 #include <linux/vt.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
