@@ -146,5 +146,11 @@ pc_wait_screen "login:" 60
 result="$(pc_sh "/opt/test/console_probe switches $PROCS 500 </dev/null")"
 read -r _ _ _ switched _ <<<"$result"
 [ "$switched" -ge 1 ] 2>/dev/null || fail "after a failed release no switch gets through ($result)"
+# Mended by hand, the release is tried again by starting the companion unit alone, which
+# systemd stops again at once: it starts no gate.
+pc_sh_quiet "printf 'console 1\\nsysrq 0\\n' >/run/accessgate/consoles-held"
+pc_sh_quiet "systemctl start $HOLD"
+pc_until 30 pc_sh_quiet 'test ! -e /run/accessgate' || fail "the release was not tried again"
+[ "$(pc_sh "systemctl is-active $UNIT")" = inactive ] || fail "the companion unit started a gate"
 
 pass "${FIGURES#; }"
