@@ -42,13 +42,12 @@ expect_gate() {
     [ "$(pc_sh "systemctl is-active $HOLD")" = active ] || fail "after $1 $HOLD is not active"
 }
 
-# held WHAT COMMAND [WAIT]: COMMAND run in the guest while the probe tries to switch;
-# WAIT (a function) then waits for the gate's next start. Adds "WHAT: no gate for T ms,
-# K of N switches" to FIGURES.
+# held WHAT COMMAND: COMMAND run in the guest while the probe tries to switch, then the
+# gate back. Adds "WHAT: no gate for T ms, K of N switches" to FIGURES.
 FIGURES=""
 held() {
     pc_sh_quiet "rm -f /tmp/switches; /opt/test/console_probe switches $PROCS 90000 \
-        </dev/null >/tmp/switches 2>&1 & echo \$! >/tmp/probe"
+        </dev/null >/tmp/switches 2>&1 &"
     PC_SH_TIMEOUT=150 pc_sh_quiet "$2" || fail "$1: '$2' failed"
     # The probe ends two seconds after the first gate that follows a time without one.
     pc_until 120 pc_sh_quiet 'test -s /tmp/switches' || fail "$1: the probe did not end"
