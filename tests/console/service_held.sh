@@ -101,12 +101,19 @@ expect_gate "a start"
 pc_sh_quiet "timeout 60 systemctl stop $UNIT" || fail "the stop failed"
 given_back "a stop"
 
-# A stop right after a kill, while systemd is about to start the gate again.
+# A stop while systemd waits to start a killed gate again (systemd goes straight to the
+# end there, without the gate's end script): the wait made long enough to stop in it.
+pc_sh_quiet "mkdir -p /run/systemd/system/$UNIT.d &&
+    printf '[Service]\\nRestartSec=60\\n' >/run/systemd/system/$UNIT.d/slow.conf &&
+    systemctl daemon-reload"
 pc_sh_quiet "systemctl start $UNIT"
 expect_gate "a start"
-pc_sh_quiet "systemctl kill -s KILL --kill-who=main $UNIT; timeout 60 systemctl stop $UNIT" ||
-    fail "the stop after a kill failed"
-given_back "a stop after a kill"
+pc_sh_quiet "systemctl kill -s KILL --kill-who=main $UNIT"
+waits_to_restart() { [ "$(pc_sh "systemctl show -p SubState --value $UNIT")" = auto-restart ]; }
+pc_until 30 waits_to_restart || fail "systemd does not wait to start the killed gate again"
+pc_sh_quiet "timeout 60 systemctl stop $UNIT" || fail "the stop while waiting failed"
+given_back "a stop while systemd waits to start a killed gate again"
+pc_sh_quiet "rm -r /run/systemd/system/$UNIT.d && systemctl daemon-reload"
 
 # A restart onto settings the gate refuses: the consoles given back once its line is read.
 pc_sh_quiet "systemctl start $UNIT"
