@@ -7,11 +7,14 @@
 include(GNUInstallDirs)
 # What the systemd unit runs after every end of the gate (the unit and the manual name it).
 set(ACCESSGATE_UNIT_STOP_POST ${CMAKE_INSTALL_FULL_LIBEXECDIR}/accessgate/console-ended)
+# What gives the consoles back at the unit's end (its companion unit names it).
+set(ACCESSGATE_UNIT_RELEASE ${CMAKE_INSTALL_FULL_LIBEXECDIR}/accessgate/accessgate-release)
 
 install(TARGETS accessgate accessgate-setup accessgate-sim
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The gate itself, which the accessgate command starts, and the screen locker it runs.
-install(TARGETS accessgate-gate accessgate-locker
+# The gate itself, which the accessgate command starts, the screen locker it runs, and
+# the console unit's end.
+install(TARGETS accessgate-gate accessgate-locker accessgate-release
         RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/accessgate)
 
 install(FILES ${CMAKE_SOURCE_DIR}/examples/accessgate.toml.example
@@ -77,10 +80,15 @@ set(ACCESSGATE_UNIT ${CMAKE_BINARY_DIR}/systemd/accessgate@.service)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/systemd/accessgate@.service.in ${ACCESSGATE_UNIT}
                @ONLY)
 install(FILES ${ACCESSGATE_UNIT} DESTINATION ${ACCESSGATE_SYSTEMD_UNIT_DIR})
+set(ACCESSGATE_HOLD_UNIT ${CMAKE_BINARY_DIR}/systemd/accessgate-consoles@.service)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/systemd/accessgate-consoles@.service.in
+               ${ACCESSGATE_HOLD_UNIT} @ONLY)
+install(FILES ${ACCESSGATE_HOLD_UNIT} DESTINATION ${ACCESSGATE_SYSTEMD_UNIT_DIR})
 if(ACCESSGATE_TESTS)
   # systemd-analyze's own check of the unit, with the gate of this build as its program.
   add_test(NAME package.systemd_unit
            COMMAND ${CMAKE_SOURCE_DIR}/tests/package/systemd_unit.sh ${ACCESSGATE_UNIT}
-                   $<TARGET_FILE:accessgate>)
+                   ${ACCESSGATE_HOLD_UNIT} $<TARGET_FILE:accessgate>
+                   $<TARGET_FILE:accessgate-release>)
   set_tests_properties(package.systemd_unit PROPERTIES SKIP_RETURN_CODE 77)
 endif()

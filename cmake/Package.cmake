@@ -26,7 +26,12 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS console-data)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # /etc/pam.d/accessgate is a configuration file: an administrator's changes to it stay.
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/conffiles)
+# The maintainer scripts reload systemd's units after an install and a removal, restart
+# the console unit's gates on an upgrade and stop them before a removal.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/conffiles
+                                       ${CMAKE_SOURCE_DIR}/packaging/maintainer/postinst
+                                       ${CMAKE_SOURCE_DIR}/packaging/maintainer/prerm
+                                       ${CMAKE_SOURCE_DIR}/packaging/maintainer/postrm)
 # The long description, in lines of the control file's width; CPack puts the summary
 # before it and indents it as the control file wants.
 set(CPACK_PACKAGE_DESCRIPTION

@@ -34,9 +34,21 @@ constexpr const char* kUsage =
     "See man accessgate.\n";
 
 // The options, one row each; what each does is in parse_gate_command_line.
-enum GateOption { kAllConsoles, kWindow, kFullscreen, kLockScreen, kLockerWindow, kHelp, kVersion };
+enum GateOption {
+    kAllConsoles,
+    kConsoleUnit,
+    kWindow,
+    kFullscreen,
+    kLockScreen,
+    kLockerWindow,
+    kHelp,
+    kVersion
+};
 constexpr OptionSpec kGateOptions[] = {
     {kAllConsoles, "all-consoles"},
+    // Given by the console unit (accessgate@.service) beside --all-consoles; no user's
+    // option: the consoles then stay held after the gate, until the unit's end.
+    {kConsoleUnit, "console-unit"},
     {kWindow, "window"},
     {kFullscreen, "fullscreen"},
     {kLockScreen, "lock-screen"},
@@ -106,6 +118,10 @@ GateCommandLine parse_gate_command_line(std::span<const std::string> args) {
         }
     }
     line.all_consoles = parsed.has(kAllConsoles);
+    line.console_unit = parsed.has(kConsoleUnit);
+    if (line.console_unit && !line.all_consoles) {
+        return refused("--console-unit is the console unit's, given with --all-consoles");
+    }
     if (parsed.has(kHelp)) {
         line.action = GateCommandLine::Action::show_usage;
     } else if (parsed.has(kVersion)) {

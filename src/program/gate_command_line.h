@@ -27,6 +27,9 @@ struct GateCommandLine {
     unsigned long locker_window = 0;
     // --all-consoles: no switch to another Linux console while the gate runs.
     bool all_consoles = false;
+    // --console-unit, given by the console unit with --all-consoles: the consoles stay
+    // held from one of the unit's gates to the next, given back at the unit's end.
+    bool console_unit = false;
 };
 
 // Reads the arguments after the program name. Every argument is checked before any

@@ -104,17 +104,21 @@ void claim_terminal(std::optional<TerminalClaim>& claim) {
 
 // Every console held, on the terminal the gate runs on, or, where someone is logged in,
 // on a spare console shown in its place (the user's console given back as the user
-// had it first): taken before anything is drawn. Throws HostError.
-std::unique_ptr<ConsoleLock> lock_all_consoles(std::optional<TerminalClaim>& claim,
+// had it first): taken before anything is drawn. The console unit's gate keeps its own
+// console, which has no user, and holds the consoles until the unit's end. Throws
+// HostError.
+std::unique_ptr<ConsoleLock> lock_all_consoles(bool console_unit,
+                                               std::optional<TerminalClaim>& claim,
                                                std::unique_ptr<SpareConsole>& spare) {
-    if (SpareConsole::wanted(STDIN_FILENO)) {
+    if (!console_unit && SpareConsole::wanted(STDIN_FILENO)) {
         claim.reset();
         spare = SpareConsole::take();
     }
     if (!claim) {
         claim.emplace(TerminalClaim::take());
     }
-    return ConsoleLock::take(STDOUT_FILENO);
+    return ConsoleLock::take(STDOUT_FILENO, console_unit ? ConsoleLock::HeldUntil::unit_end
+                                                         : ConsoleLock::HeldUntil::gate_end);
 }
 
 // Throws HostError when the host chosen does not open.
@@ -226,7 +230,7 @@ int gate_main(std::span<const std::string> args) {
     };
     try {
         if (lock_all) {
-            lock = lock_all_consoles(claim, spare);
+            lock = lock_all_consoles(line.console_unit, claim, spare);
         }
         host = open_host(choice, claim);
     } catch (const HostError& error) {

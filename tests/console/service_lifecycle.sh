@@ -3,8 +3,8 @@
 # says, tried in one boot as an administrator and someone at the keyboard would:
 # - the gate on tty1 at boot, every console held;
 # - systemctl restart: a fresh gate, no getty in between, the unit active;
-# - SIGKILL and SIGSEGV: the gate comes back at its login screen, no getty, and shows
-#   its console again when someone switched away while no gate held them;
+# - SIGKILL and SIGSEGV: the gate comes back at its login screen, no getty, its
+#   console still shown after an Alt+F2 between the two gates;
 # - the right password: the getty's login prompt on a clean console (every cell in the
 #   kernel's grey on black), the unit inactive, not failed;
 # - systemctl stop: the same;
@@ -49,8 +49,9 @@ for signal in KILL SEGV; do
     expect_gate "SIG$signal"
 done
 
-# A switch made while no gate holds the consoles (Alt+F2 right after a kill): the next
-# gate shows its own console again rather than refusing and letting the getty in.
+# Alt+F2 right after a kill: the switching lock that the killed gate left keeps it on
+# the gate's console (and, were a switch made, the next gate would show its own console
+# again rather than refuse and let the getty in).
 before="$(restarts)"
 pc_sh_quiet 'systemctl kill -s KILL --kill-who=main accessgate@tty1.service'
 pc_key alt-f2

@@ -42,7 +42,8 @@ pc_sh_quiet 'sleep 0.3'
 
 pc_type letmein
 pc_key ret
-pc_until 30 pc_sh_quiet 'test -f /tmp/status' || fail "the gate did not end"
+# -s: the shell makes the file before it writes the status into it.
+pc_until 30 pc_sh_quiet 'test -s /tmp/status' || fail "the gate did not end"
 [ "$(pc_sh 'cat /tmp/status')" = 0 ] || fail "the gate ended with $(pc_sh 'cat /tmp/status /tmp/stderr')"
 [ "$(shown)" = 1 ] || fail "the user's console is not shown again"
 [ "$(pc_screen_text)" = "$TEXT_BEFORE" ] || fail "the user's text changed: $(pc_screen_text)"

@@ -86,7 +86,7 @@ owner_of() {
 # Every shared library that the programs load comes with a dependency on its package.
 depends=$(field Depends)
 for library in $(for program in accessgate libexec/accessgate/accessgate \
-    libexec/accessgate/accessgate-locker accessgate-setup accessgate-sim; do
+    libexec/accessgate/accessgate-locker libexec/accessgate/accessgate-release accessgate-setup accessgate-sim; do
     readelf -d "$build/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'
 done | sort -u); do
     path=$(ldconfig -p | awk -v lib="$library" '$1 == lib { print $NF; exit }')
@@ -106,9 +106,11 @@ expected_files="./etc/pam.d/accessgate
 ./usr/bin/accessgate
 ./usr/bin/accessgate-setup
 ./usr/bin/accessgate-sim
+./usr/lib/systemd/system/accessgate-consoles@.service
 ./usr/lib/systemd/system/accessgate@.service
 ./usr/libexec/accessgate/accessgate
 ./usr/libexec/accessgate/accessgate-locker
+./usr/libexec/accessgate/accessgate-release
 ./usr/libexec/accessgate/console-ended
 ./usr/share/doc/accessgate/accessgate.toml.example
 ./usr/share/doc/accessgate/changelog.gz

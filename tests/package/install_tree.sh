@@ -25,9 +25,11 @@ expected="/etc/pam.d/accessgate 644
 /usr/bin/accessgate 755
 /usr/bin/accessgate-setup 755
 /usr/bin/accessgate-sim 755
+/usr/lib/systemd/system/accessgate-consoles@.service 644
 /usr/lib/systemd/system/accessgate@.service 644
 /usr/libexec/accessgate/accessgate 755
 /usr/libexec/accessgate/accessgate-locker 755
+/usr/libexec/accessgate/accessgate-release 755
 /usr/libexec/accessgate/console-ended 755
 /usr/share/doc/accessgate/accessgate.toml.example 644
 /usr/share/doc/accessgate/changelog.gz 644

@@ -113,6 +113,7 @@ TEST(GateCommandLine, AllConsolesGoesWithTheOtherOptions) {
         std::vector<std::string> args;
         Action action;
         bool all_consoles;
+        bool console_unit = false;
     };
     const Case cases[] = {
         {{}, Action::run_gate, false},
@@ -120,12 +121,18 @@ TEST(GateCommandLine, AllConsolesGoesWithTheOtherOptions) {
         {{"--all-consoles", "--window"}, Action::run_gate, true},
         {{"--all-consoles", "--help"}, Action::show_usage, true},
         {{"--all-consoles=yes"}, Action::refuse, false},
+        // The console unit's sign, which only comes with the lock itself.
+        {{"--all-consoles", "--console-unit"}, Action::run_gate, true, true},
+        {{"--console-unit", "--all-consoles"}, Action::run_gate, true, true},
+        {{"--console-unit"}, Action::refuse, false},
+        {{"--console-unit", "--window"}, Action::refuse, false},
     };
     for (const Case& c : cases) {
         const GateCommandLine line = parse_gate_command_line(c.args);
         EXPECT_EQ(line.action, c.action) << describe(c.args);
         if (c.action != Action::refuse) {
             EXPECT_EQ(line.all_consoles, c.all_consoles) << describe(c.args);
+            EXPECT_EQ(line.console_unit, c.console_unit) << describe(c.args);
         }
     }
 }

@@ -8,38 +8,16 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "linux_console/console_signals.h"
+#include "linux_console/sysrq_file.h"
 #include "linux_console/virtual_console.h"
 #include "os/host_error.h"
 
 namespace accessgate {
 
 namespace {
-
-constexpr const char* kSysrqFile = "/proc/sys/kernel/sysrq";
-constexpr const char* kSysrqOff = "0\n";
-
-std::string read_sysrq() {
-    std::ifstream file(kSysrqFile);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return file ? text.str() : std::string();
-}
-
-bool write_sysrq(const std::string& value) {
-    const int fd = open(kSysrqFile, O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const bool written =
-        write(fd, value.data(), value.size()) == static_cast<ssize_t>(value.size());
-    close(fd);
-    return written;
-}
 
 // Whether the gate is the console's own program, as the boot unit runs it (the leader of
 // the console's session, as root), rather than a command of someone's session there.
@@ -62,7 +40,8 @@ std::optional<int> bring_forward(int fd, int number) {
 
 }  // namespace
 
-std::unique_ptr<ConsoleLock> ConsoleLock::take(int tty_fd) {
+std::unique_ptr<ConsoleLock> ConsoleLock::take(int tty_fd, HeldUntil until,
+                                               const HeldRecordFile& record) {
     const auto number = virtual_console_number(tty_fd);
     if (!number) {
         throw HostError(
@@ -102,10 +81,45 @@ std::unique_ptr<ConsoleLock> ConsoleLock::take(int tty_fd) {
                         "switching (") +
             std::strerror(error) + "); start the gate on the console itself, or as root");
     }
+    // The destructor gives back what is held if the rest throws.
     std::unique_ptr<ConsoleLock> lock(new ConsoleLock(fd, saved));
-    lock->switch_sysrq_off();  // the destructor gives back what is held if this throws
-    lock->silence_kernel();
+    if (until == HeldUntil::unit_end) {
+        lock->hold_until_unit_end(*number, record);
+    } else {
+        lock->switch_sysrq_off();
+        lock->silence_kernel();
+    }
     return lock;
+}
+
+// The record first, then the changes it puts back, so that a gate killed in between
+// leaves nothing held that the unit's end would not give back. A record left by an
+// earlier gate of the unit keeps SysRq's value from before the first gate.
+void ConsoleLock::hold_until_unit_end(int number, const HeldRecordFile& file) {
+    if (geteuid() != 0) {
+        throw HostError("--console-unit: only root holds the consoles from one gate to the next");
+    }
+    std::optional<HeldRecord> record = file.read();
+    if (!record) {
+        const std::string sysrq = read_sysrq();
+        if (sysrq.empty()) {
+            throw HostError("--all-consoles: cannot read /proc/sys/kernel/sysrq");
+        }
+        file.write(HeldRecord{number, sysrq});
+    } else if (record->console != number) {
+        record->console = number;
+        file.write(*record);
+    }
+    if (ioctl(fd_, VT_LOCKSWITCH, 0) != 0) {
+        throw HostError(std::string("--all-consoles: cannot lock console switching: ") +
+                        std::strerror(errno));
+    }
+    if (!write_sysrq(kSysrqOff)) {
+        throw HostError(std::string("--all-consoles: cannot switch SysRq off: ") +
+                        std::strerror(errno));
+    }
+    // A kernel without the syslog call keeps its messages as they were.
+    klogctl(console_signals::kConsoleOff, nullptr, 0);
 }
 
 void ConsoleLock::switch_sysrq_off() {

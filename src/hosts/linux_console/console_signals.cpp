@@ -9,13 +9,12 @@
 #include <algorithm>
 #include <atomic>
 
+#include "linux_console/sysrq_file.h"
 #include "os/signals.h"
 
 namespace accessgate::console_signals {
 
 namespace {
-
-constexpr const char* kSysrqFile = "/proc/sys/kernel/sysrq";
 
 struct ConsoleRecord {
     std::atomic<int> speaker_fd{-1};
