@@ -288,7 +288,8 @@ pc_traced_tones() {
 
 # The gate's exit status once it ended (bounded wait), or a failure.
 pc_status() {
-    pc_until "${1:-20}" pc_sh_quiet 'test -f /tmp/status' || fail "the program did not end"
+    # -s: the shell makes the file before it writes the status into it.
+    pc_until "${1:-20}" pc_sh_quiet 'test -s /tmp/status' || fail "the program did not end"
     pc_sh 'cat /tmp/status'
 }
 pc_sh_quiet() { pc_sh "$1" >/dev/null; }
