@@ -101,6 +101,19 @@ expect_gate "a start"
 pc_sh_quiet "timeout 60 systemctl stop $UNIT" || fail "the stop failed"
 given_back "a stop"
 
+# The kernel's messages turned off by the administrator before the gate (dmesg -D): the
+# unit's end leaves them off, and dmesg -E still turns them on.
+pc_sh_quiet 'dmesg -D'
+LEAST="$(pc_sh 'cut -f 3 /proc/sys/kernel/printk')"
+pc_sh_quiet "systemctl start $UNIT"
+expect_gate "a start after dmesg -D"
+pc_sh_quiet "timeout 60 systemctl stop $UNIT" || fail "the stop failed"
+pc_until 60 released || fail "after a stop $HOLD is $(pc_sh "systemctl is-active $HOLD")"
+[ "$(loglevel)" = "$LEAST" ] || fail "the unit's end undid dmesg -D: the log level is $(loglevel)"
+pc_sh_quiet 'dmesg -E'
+[ "$(loglevel)" = "$BOOT_LOGLEVEL" ] || fail "after dmesg -E the log level is $(loglevel)"
+pc_wait_screen "login:" 60
+
 # A stop while systemd waits to start a killed gate again (systemd goes straight to the
 # end there, without the gate's end script): the wait made long enough to stop in it.
 pc_sh_quiet "mkdir -p /run/systemd/system/$UNIT.d &&

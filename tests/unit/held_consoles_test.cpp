@@ -10,6 +10,7 @@
 
 #include "linux_console/console_release.h"
 #include "linux_console/held_record.h"
+#include "linux_console/kernel_log_level.h"
 #include "os/host_error.h"
 #include "settings_test_support.h"
 
@@ -29,6 +30,9 @@ TEST(HeldRecord, TextAndParse) {
     EXPECT_EQ(held_record_text(record), "console 1\nsysrq 438\n");
     EXPECT_EQ(parse_held_record(held_record_text(record)), record);
     EXPECT_EQ(parse_held_record("console 63\nsysrq 0\n"), (HeldRecord{63, "0\n"}));
+    const HeldRecord quiet{2, "438\n", true};
+    EXPECT_EQ(held_record_text(quiet), "console 2\nsysrq 438\nkernel-messages off\n");
+    EXPECT_EQ(parse_held_record(held_record_text(quiet)), quiet);
 
     for (const char* damaged : {
              "",
@@ -40,10 +44,22 @@ TEST(HeldRecord, TextAndParse) {
              "console 1\nsysrq \n",
              "console 1\nsysrq 4 8\n",
              "console 1\nsysrq 438\nmore\n",
+             "console 1\nsysrq 438\nkernel-messages on\n",
+             "console 1\nsysrq 438\nkernel-messages off",
+             "console 1\nsysrq 438\nkernel-messages off\nmore\n",
              "sysrq 438\nconsole 1\n",
          }) {
         EXPECT_EQ(parse_held_record(damaged), std::nullopt) << damaged;
     }
+}
+
+TEST(KernelLogLevel, OffOnlyAtTheLeastLevel) {
+    EXPECT_FALSE(kernel_messages_off_in("7\t4\t1\t7\n"));
+    EXPECT_FALSE(kernel_messages_off_in("2\t4\t1\t7\n"));
+    EXPECT_TRUE(kernel_messages_off_in("1\t4\t1\t7\n"));  // dmesg -D, CONSOLE_OFF
+    EXPECT_TRUE(kernel_messages_off_in("3\t4\t3\t7\n"));  // a raised least level
+    EXPECT_FALSE(kernel_messages_off_in(""));
+    EXPECT_FALSE(kernel_messages_off_in("1\t4\n"));
 }
 
 TEST(HeldRecordFile, WrittenReadAndRemoved) {

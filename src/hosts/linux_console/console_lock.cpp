@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "linux_console/console_signals.h"
+#include "linux_console/kernel_log_level.h"
 #include "linux_console/sysrq_file.h"
 #include "linux_console/virtual_console.h"
 #include "os/host_error.h"
@@ -105,7 +106,7 @@ void ConsoleLock::hold_until_unit_end(int number, const HeldRecordFile& file) {
         if (sysrq.empty()) {
             throw HostError("--all-consoles: cannot read /proc/sys/kernel/sysrq");
         }
-        file.write(HeldRecord{number, sysrq});
+        file.write(HeldRecord{number, sysrq, kernel_messages_off()});
     } else if (record->console != number) {
         record->console = number;
         file.write(*record);

@@ -41,8 +41,11 @@ ReleaseOutcome release_held_consoles(int control, int number, const HeldRecordFi
     if (!record->sysrq.empty() && !write_sysrq(record->sysrq)) {
         outcome.failures.push_back(failed("cannot put SysRq back"));
     }
-    // The level saved by the first gate's CONSOLE_OFF; nothing when none was saved.
-    klogctl(console_signals::kConsoleOn, nullptr, 0);
+    // The level saved by the first gate's CONSOLE_OFF; nothing when none was saved. Off
+    // before the first gate (dmesg -D), they stay off, as the administrator left them.
+    if (!record->kernel_messages_off) {
+        klogctl(console_signals::kConsoleOn, nullptr, 0);
+    }
     if (!outcome.failures.empty()) {
         return outcome;
     }

@@ -22,6 +22,7 @@ constexpr const char* kNewRecordName = "consoles-held.new";
 // Far more than a record's two short lines.
 constexpr std::size_t kMostBytes = 256;
 constexpr mode_t kOthersBits = 077;
+constexpr std::string_view kMessagesOffLine = "kernel-messages off\n";
 
 [[noreturn]] void fail(const std::string& what) {
     throw HostError("the record of the held consoles: " + what + ": " + std::strerror(errno));
@@ -71,9 +72,11 @@ std::optional<int> whole_number(std::string_view text) {
 }  // namespace
 
 // Two lines: "console N" and "sysrq VALUE", VALUE as the kernel gave it (its line end
-// included).
+// included), and a third, "kernel-messages off", when they were off before the first
+// gate (a record without it: they were on).
 std::string held_record_text(const HeldRecord& record) {
-    return "console " + std::to_string(record.console) + "\nsysrq " + record.sysrq;
+    return "console " + std::to_string(record.console) + "\nsysrq " + record.sysrq +
+           (record.kernel_messages_off ? std::string(kMessagesOffLine) : std::string());
 }
 
 std::optional<HeldRecord> parse_held_record(std::string_view text) {
@@ -89,11 +92,16 @@ std::optional<HeldRecord> parse_held_record(std::string_view text) {
         return std::nullopt;
     }
     // SysRq's value is one number, as /proc/sys/kernel/sysrq gives it.
-    std::string_view sysrq = rest.substr(kSysrq.size());
-    if (!sysrq.ends_with('\n') || !whole_number(sysrq.substr(0, sysrq.size() - 1))) {
+    const std::string_view after_sysrq = rest.substr(kSysrq.size());
+    const std::size_t sysrq_end = after_sysrq.find('\n');
+    if (sysrq_end == std::string_view::npos || !whole_number(after_sysrq.substr(0, sysrq_end))) {
         return std::nullopt;
     }
-    return HeldRecord{*console, std::string(sysrq)};
+    const std::string_view last = after_sysrq.substr(sysrq_end + 1);
+    if (!last.empty() && last != kMessagesOffLine) {
+        return std::nullopt;
+    }
+    return HeldRecord{*console, std::string(after_sysrq.substr(0, sysrq_end + 1)), !last.empty()};
 }
 
 std::optional<HeldRecord> HeldRecordFile::read() const {

@@ -7,7 +7,9 @@
 // of root's alone (/run is emptied at boot, as the kernel's state is).
 //
 // The console log level needs no record: the kernel keeps the level saved by the first
-// SYSLOG_ACTION_CONSOLE_OFF through later ones, until CONSOLE_ON puts it back.
+// SYSLOG_ACTION_CONSOLE_OFF through later ones, until CONSOLE_ON puts it back. Only
+// whether the messages were off already before the first gate (dmesg -D) is recorded, so
+// that the end leaves them off then.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@ namespace accessgate {
 struct HeldRecord {
     int console = 0;    // the console whose gate holds them now (1 to 63)
     std::string sysrq;  // /proc/sys/kernel/sysrq before the first gate, as read ("438\n")
+    bool kernel_messages_off = false;  // off before the first gate, as dmesg -D leaves them
 
     bool operator==(const HeldRecord&) const = default;
 };
