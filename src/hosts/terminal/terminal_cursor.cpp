@@ -5,68 +5,14 @@
 
 namespace accessgate {
 
-namespace {
-
-std::string repeated(const std::string& step, int n) {
-    std::string out;
-    if (step.empty()) {
-        return out;
-    }
-    out.reserve(step.size() * n);
-    for (int i = 0; i < n; ++i) {
-        out += step;
-    }
-    return out;
-}
-
-// The shorter of two ways to do the same thing; empty means impossible.
-std::string shorter(std::string a, std::string b) {
-    if (a.empty()) {
-        return b;
-    }
-    if (b.empty()) {
-        return a;
-    }
-    return b.size() < a.size() ? b : a;
-}
-
-std::string_view shorter_view(std::string_view a, std::string_view b) {
-    if (a.empty()) {
-        return b;
-    }
-    if (b.empty()) {
-        return a;
-    }
-    return b.size() < a.size() ? b : a;
-}
-
-}  // namespace
-
 CursorMoves::CursorMoves(const TerminalCaps& caps, int rows, int columns)
     : cursor_address_(caps.cursor_address),
       home_(caps.cursor_home),
       carriage_return_(caps.carriage_return),
       rows_(rows),
       columns_(columns) {
-    const int steps = std::max(rows, columns + 1);
-    down_.resize(steps + 1);
-    up_.resize(steps + 1);
-    right_.resize(steps + 1);
-    left_.resize(steps + 1);
-    for (int n = 1; n <= steps; ++n) {
-        down_[n] = shorter(repeated(caps.cursor_down, n), expand_cap(caps.parm_down_cursor, n));
-        up_[n] = shorter(repeated(caps.cursor_up, n), expand_cap(caps.parm_up_cursor, n));
-        right_[n] = shorter(repeated(caps.cursor_right, n), expand_cap(caps.parm_right_cursor, n));
-        left_[n] = shorter(repeated(caps.cursor_left, n), expand_cap(caps.parm_left_cursor, n));
-    }
-    column_address_.resize(columns + 1);
-    for (int c = 1; c <= columns; ++c) {
-        column_address_[c] = expand_cap(caps.column_address, c - 1);
-    }
-    row_address_.resize(rows + 1);
-    for (int r = 1; r <= rows; ++r) {
-        row_address_[r] = expand_cap(caps.row_address, r - 1);
-    }
+    build_column_moves(caps);
+    build_row_moves(caps);
     address_.resize(static_cast<std::size_t>(rows) * columns);
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= columns; ++c) {
@@ -76,6 +22,173 @@ CursorMoves::CursorMoves(const TerminalCaps& caps, int rows, int columns)
     if (!home_.empty() && home_.size() < address_[0].size()) {
         address_[0] = home_;
     }
+}
+
+namespace {
+
+// Shortest paths over a few nodes (1 to count) whose edges are strings: `edges[from *
+// (count + 1) + to]` is the shortest single move, empty when there is none. Returns the
+// paths as strings, and which exist.
+struct ShortestMoves {
+    std::vector<std::string> paths;
+    std::vector<bool> reachable;
+};
+
+ShortestMoves shortest_moves(const std::vector<std::string>& edges, int count) {
+    const int width = count + 1;
+    constexpr int kNone = 1 << 20;
+    std::vector<int> length(static_cast<std::size_t>(width) * width, kNone);
+    std::vector<int> next(length.size(), -1);  // the first hop of the path
+    for (int from = 1; from <= count; ++from) {
+        length[from * width + from] = 0;
+        for (int to = 1; to <= count; ++to) {
+            const std::string& edge = edges[from * width + to];
+            if (from != to && !edge.empty()) {
+                length[from * width + to] = static_cast<int>(edge.size());
+                next[from * width + to] = to;
+            }
+        }
+    }
+    for (int via = 1; via <= count; ++via) {
+        for (int from = 1; from <= count; ++from) {
+            const int first = length[from * width + via];
+            if (first == kNone) {
+                continue;
+            }
+            for (int to = 1; to <= count; ++to) {
+                const int through = first + length[via * width + to];
+                if (through < length[from * width + to]) {
+                    length[from * width + to] = through;
+                    next[from * width + to] = next[from * width + via];
+                }
+            }
+        }
+    }
+    ShortestMoves out;
+    out.paths.resize(length.size());
+    out.reachable.resize(length.size(), false);
+    for (int from = 1; from <= count; ++from) {
+        for (int to = 1; to <= count; ++to) {
+            const std::size_t i = static_cast<std::size_t>(from) * width + to;
+            out.reachable[i] = length[i] != kNone;
+            for (int at = from; out.reachable[i] && at != to;) {
+                const int hop = next[at * width + to];
+                out.paths[i] += edges[at * width + hop];
+                at = hop;
+            }
+        }
+    }
+    return out;
+}
+
+void offer(std::string& edge, std::string way) {
+    if (!way.empty() && (edge.empty() || way.size() < edge.size())) {
+        edge = std::move(way);
+    }
+}
+
+}  // namespace
+
+void CursorMoves::build_column_moves(const TerminalCaps& caps) {
+    // Sources reach one column past the screen (after its last cell on a wider terminal).
+    const int count = columns_ + 1;
+    const int width = count + 1;
+    // Tabs only where the stops can be set to every 8 columns; the last stop comes
+    // before the last column, since beyond it a tab goes to the terminal's own margin.
+    if (!caps.tab.empty() && !caps.set_tab.empty() && !caps.clear_all_tabs.empty()) {
+        for (int c = 9; c < columns_; c += 8) {
+            tab_columns_.push_back(c);
+        }
+        clear_tabs_ = caps.clear_all_tabs;
+        set_tab_ = caps.set_tab;
+        // From one stop to the next while they are being set: no tab yet.
+        std::string eight;
+        for (int i = 0; i < 8; ++i) {
+            eight += caps.cursor_right;
+        }
+        offer(tab_step_, caps.cursor_right.empty() ? std::string() : eight);
+        offer(tab_step_, expand_cap(caps.parm_right_cursor, 8));
+        if (tab_step_.empty()) {
+            tab_columns_.clear();
+        }
+    }
+    std::vector<std::string> edges(static_cast<std::size_t>(width) * width);
+    for (int from = 1; from <= count; ++from) {
+        for (int to = 1; to <= count; ++to) {
+            if (from == to) {
+                continue;
+            }
+            std::string& edge = edges[from * width + to];
+            const int n = std::abs(to - from);
+            if (to > from) {
+                offer(edge, n == 1 ? caps.cursor_right : std::string());
+                offer(edge, expand_cap(caps.parm_right_cursor, n));
+            } else {
+                offer(edge, n == 1 ? caps.cursor_left : std::string());
+                offer(edge, expand_cap(caps.parm_left_cursor, n));
+            }
+            if (to <= columns_) {
+                offer(edge, expand_cap(caps.column_address, to - 1));
+            }
+            if (to == 1) {
+                offer(edge, caps.carriage_return);
+            }
+        }
+        const auto next_stop = std::upper_bound(tab_columns_.begin(), tab_columns_.end(), from);
+        if (next_stop != tab_columns_.end()) {
+            offer(edges[from * width + *next_stop], caps.tab);
+        }
+        if (!tab_columns_.empty() && !caps.back_tab.empty() && from > 1) {
+            // Back to the stop before, or to the first column where there is none.
+            const auto stop = std::lower_bound(tab_columns_.begin(), tab_columns_.end(), from);
+            const int to = stop == tab_columns_.begin() ? 1 : *std::prev(stop);
+            offer(edges[from * width + to], caps.back_tab);
+        }
+    }
+    ShortestMoves moves = shortest_moves(edges, count);
+    column_moves_ = std::move(moves.paths);
+    column_reachable_ = std::move(moves.reachable);
+}
+
+void CursorMoves::build_row_moves(const TerminalCaps& caps) {
+    const int count = rows_;
+    const int width = count + 1;
+    std::vector<std::string> edges(static_cast<std::size_t>(width) * width);
+    for (int from = 1; from <= count; ++from) {
+        for (int to = 1; to <= count; ++to) {
+            if (from == to) {
+                continue;
+            }
+            std::string& edge = edges[from * width + to];
+            const int n = std::abs(to - from);
+            if (to > from) {
+                offer(edge, n == 1 ? caps.cursor_down : std::string());
+                offer(edge, expand_cap(caps.parm_down_cursor, n));
+            } else {
+                offer(edge, n == 1 ? caps.cursor_up : std::string());
+                // Reverse index scrolls only at the top margin, which a move up never
+                // starts from.
+                offer(edge, n == 1 ? caps.scroll_reverse : std::string());
+                offer(edge, expand_cap(caps.parm_up_cursor, n));
+            }
+            offer(edge, expand_cap(caps.row_address, to - 1));
+        }
+    }
+    ShortestMoves moves = shortest_moves(edges, count);
+    row_moves_ = std::move(moves.paths);
+    row_reachable_ = std::move(moves.reachable);
+}
+
+std::string CursorMoves::tab_stops() const {
+    if (tab_columns_.empty()) {
+        return {};
+    }
+    std::string out = address(1, 1) + clear_tabs_;
+    for (std::size_t i = 0; i < tab_columns_.size(); ++i) {
+        out += tab_step_;
+        out += set_tab_;
+    }
+    return out;
 }
 
 std::string CursorMoves::address(int row, int column) const {
@@ -89,34 +202,28 @@ std::optional<std::string_view> CursorMoves::vertical(int from_row, int row) con
     if (from_row == row) {
         return std::string_view();
     }
-    const int n = std::abs(row - from_row);
-    if (n >= static_cast<int>(down_.size())) {
+    if (from_row < 1 || from_row > rows_ || row < 1 || row > rows_) {
         return std::nullopt;
     }
-    const std::string_view best =
-        shorter_view(row > from_row ? down_[n] : up_[n],
-                     row <= rows_ ? std::string_view(row_address_[row]) : std::string_view());
-    if (best.empty()) {
+    const std::size_t i = static_cast<std::size_t>(from_row) * (rows_ + 1) + row;
+    if (!row_reachable_[i]) {
         return std::nullopt;
     }
-    return best;
+    return std::string_view(row_moves_[i]);
 }
 
 std::optional<std::string_view> CursorMoves::horizontal(int from_column, int column) const {
     if (from_column == column) {
         return std::string_view();
     }
-    const int n = std::abs(column - from_column);
-    if (n >= static_cast<int>(right_.size())) {
+    if (from_column < 1 || from_column > columns_ + 1 || column < 1 || column > columns_ + 1) {
         return std::nullopt;
     }
-    const std::string_view best = shorter_view(
-        column > from_column ? right_[n] : left_[n],
-        column <= columns_ ? std::string_view(column_address_[column]) : std::string_view());
-    if (best.empty()) {
+    const std::size_t i = static_cast<std::size_t>(from_column) * (columns_ + 2) + column;
+    if (!column_reachable_[i]) {
         return std::nullopt;
     }
-    return best;
+    return std::string_view(column_moves_[i]);
 }
 
 std::optional<CursorMoves::Way> CursorMoves::relative(std::string_view prefix, int from_row,

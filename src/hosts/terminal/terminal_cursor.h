@@ -1,7 +1,9 @@
 #pragma once
 // Where the terminal's cursor is, as far as the presenter knows, and the cheapest
-// string that moves it: an absolute address, or relative moves (carriage return,
-// single steps, counted steps, row and column addresses), whichever is shortest.
+// string that moves it: an absolute address, or a row part and a column part, each the
+// shortest path over its moves (line feeds and reverse index, single and counted steps,
+// row and column addresses, carriage return, tabs to the tab stops every 8 columns and
+// back), whichever is shortest.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +37,12 @@ class CursorMoves {
     std::string move(const TerminalCursor& from, int row, int column, bool printing) const;
     // The absolute address alone (always possible: terminals without cup are refused).
     std::string address(int row, int column) const;
+    // The tab stops the column moves count on (every 8 columns after the first, before
+    // the last), set by tab_stops(); none where the terminal lacks tabs or setting them.
+    const std::vector<int>& tab_columns() const { return tab_columns_; }
+    // Clears the terminal's tab stops and sets those, from the top left; leaves the
+    // cursor unknown. Empty when no tabs are used.
+    std::string tab_stops() const;
 
   private:
     // A way to move, in up to three pieces of the tables; built into a string only
@@ -48,17 +56,22 @@ class CursorMoves {
     // Empty when the cursor is already there; no value when impossible.
     std::optional<std::string_view> vertical(int from_row, int row) const;
     std::optional<std::string_view> horizontal(int from_column, int column) const;
+    void build_column_moves(const TerminalCaps& caps);
+    void build_row_moves(const TerminalCaps& caps);
 
     std::string cursor_address_;
     std::string home_;
     std::string carriage_return_;
     int rows_;
     int columns_;
-    // Index n: the string for n steps (or for address n); empty when impossible.
-    std::vector<std::string> down_, up_, right_,
-        left_;  // best of n single steps and the counted form
-    std::vector<std::string> column_address_, row_address_;
     std::vector<std::string> address_;  // (row - 1) * columns + (column - 1)
+    std::vector<int> tab_columns_;
+    std::string clear_tabs_, set_tab_, tab_step_;
+    // The shortest path from one column (1 to columns + 1) to another (1 to columns),
+    // and from one row to another: index from * (count + 2) + to. A move that cannot
+    // be made has no path; `column_reachable_` and `row_reachable_` say which.
+    std::vector<std::string> column_moves_, row_moves_;
+    std::vector<bool> column_reachable_, row_reachable_;
 };
 
 }  // namespace accessgate

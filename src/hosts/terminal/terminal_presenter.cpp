@@ -1,6 +1,8 @@
 #include "terminal/terminal_presenter.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "terminal/scroll_search.h"
@@ -293,6 +295,13 @@ void TerminalPresenter::repaint_start(std::string& out) {
         pens_.change(out, pen_, PenNeed{-1, background, false, false});
     }
     erase_display(out);
+    // The column moves count on tab stops every 8 columns; whatever stops the terminal
+    // had are replaced by those, as a reset of the terminal sets them.
+    const std::string tabs = moves_.tab_stops();
+    if (!tabs.empty()) {
+        out += tabs;
+        cursor_ = TerminalCursor{};
+    }
     const bool erased = !caps_.clear_screen.empty() || !caps_.clr_eos.empty();
     front_.fill(erased ? erased_look(background) : Look::unknown());
     front_valid_ = true;
@@ -350,6 +359,10 @@ std::string TerminalPresenter::scroll_sequence(int k) const {
 }
 
 void TerminalPresenter::paint_rows(std::string& out) {
+    // Plan every piece first, in the order of the rows (the front takes each piece's
+    // cells as it is planned), then paint the strokes in the order of fewest bytes: a
+    // frame goes out as a whole, so the order is free.
+    pieces_.clear();
     for (int row = 1; row <= kScreenRows; ++row) {
         int column = 1;
         while (column <= kScreenColumns) {
@@ -360,8 +373,16 @@ void TerminalPresenter::paint_rows(std::string& out) {
                 front_[i] = model_->looks[i];
                 ++column;
             } else {
-                column = paint_from(out, row, column);
+                pieces_.push_back(plan_from(row, column));
+                column = pieces_.back().way == Way::erase_line ? kScreenColumns + 1
+                                                               : column + pieces_.back().cells;
             }
+        }
+    }
+    group_strokes();
+    for (std::size_t s : stroke_order()) {
+        for (std::size_t p = strokes_[s].first; p < strokes_[s].last; ++p) {
+            paint(out, pieces_[p]);
         }
     }
 }
@@ -373,7 +394,7 @@ bool TerminalPresenter::writable(int row, int column) const {
              !caps_.eat_newline_glitch && !margins_off_);
 }
 
-int TerminalPresenter::paint_from(std::string& out, int row, int column) {
+TerminalPresenter::Piece TerminalPresenter::plan_from(int row, int column) {
     const Look look = model_->looks[index(row, column)];
     int run_end = column;
     while (run_end < kScreenColumns && model_->looks[index(row, run_end + 1)] == look &&
@@ -390,14 +411,13 @@ int TerminalPresenter::paint_from(std::string& out, int row, int column) {
     const std::string_view glyph = cp437_glyph_utf8(look.code);
     const PenNeed need = need_of(look);
 
-    enum class Way { one_cell, repeat, erase, erase_line };
-    Way way = Way::one_cell;
+    Piece piece{Way::one_cell, row, column, 1, look};
     std::size_t best = n * glyph.size();  // the cells written one after another
     // Only a 7-bit character is repeated, as ncurses does on a UTF-8 screen: tmux, for
     // one, repeats nothing else.
     if (can_repeat_ && n >= 2 && glyph.size() == 1 &&
         glyph.size() + repeat_tail_[n].size() < best) {
-        way = Way::repeat;
+        piece.way = Way::repeat;
         best = glyph.size() + repeat_tail_[n].size();
     }
     const bool erasable = look.code == kBlankCode && erased_look(need.background) == look;
@@ -408,56 +428,218 @@ int TerminalPresenter::paint_from(std::string& out, int row, int column) {
                 ? moves_.move(TerminalCursor::at_cell(row, column), row, column + n, false).size()
                 : 0;
         if (erase_chars_[n].size() + past < best) {
-            way = Way::erase;
+            piece.way = Way::erase;
             best = erase_chars_[n].size() + past;
         }
     }
     if (erasable && run_end == kScreenColumns && size_.columns == kScreenColumns &&
         !caps_.clr_eol.empty() && caps_.clr_eol.size() < best) {
-        way = Way::erase_line;
+        piece.way = Way::erase_line;
     }
+    if (piece.way == Way::repeat || piece.way == Way::erase) {
+        piece.cells = n;
+    } else if (piece.way == Way::erase_line) {
+        piece.cells = kScreenColumns - column + 1;
+    }
+    std::fill_n(front_.begin() + index(row, column), piece.cells, look);
+    return piece;
+}
 
-    switch (way) {
+void TerminalPresenter::group_strokes() {
+    // A piece written where the one before left the cursor continues its stroke; an
+    // erase leaves the cursor where it began, so the next piece needs a move.
+    strokes_.clear();
+    for (std::size_t p = 0; p < pieces_.size(); ++p) {
+        const Piece& piece = pieces_[p];
+        if (p > 0) {
+            const Piece& before = pieces_[p - 1];
+            const bool printed = before.way == Way::one_cell || before.way == Way::repeat;
+            if (printed && before.row == piece.row &&
+                before.column + before.cells == piece.column) {
+                strokes_.back().last = p + 1;
+                continue;
+            }
+        }
+        strokes_.push_back(Stroke{p, p + 1});
+    }
+}
+
+std::size_t TerminalPresenter::entry_bytes(const TerminalCursor& cursor, const Pen& pen,
+                                           const Stroke& stroke) const {
+    const Piece& piece = pieces_[stroke.first];
+    const bool printing = piece.way == Way::one_cell || piece.way == Way::repeat;
+    std::string bytes = move_string(cursor, pen, piece.row, piece.column, printing);
+    Pen changed = pen;
+    pens_.change(bytes, changed, need_of(piece.look));
+    return bytes.size();
+}
+
+TerminalPresenter::StrokeEnd TerminalPresenter::stroke_end(const Stroke& stroke, Pen pen) const {
+    std::string scratch;
+    for (std::size_t p = stroke.first; p < stroke.last; ++p) {
+        pens_.change(scratch, pen, need_of(pieces_[p].look));
+    }
+    const Piece& last = pieces_[stroke.last - 1];
+    if (last.way == Way::erase || last.way == Way::erase_line) {
+        return {TerminalCursor::at_cell(last.row, last.column), pen};
+    }
+    return {cursor_after_write(last.row, last.column + last.cells - 1), pen};
+}
+
+std::vector<std::size_t> TerminalPresenter::stroke_order() const {
+    // Up to this many strokes the order is the cheapest of all (every subset once);
+    // up to the second limit, the nearest stroke next, unless the rows' own order costs
+    // less; beyond it, the rows' order.
+    constexpr std::size_t kExactOrder = 8;
+    constexpr std::size_t kNearestOrder = 24;
+    const std::size_t n = strokes_.size();
+    std::vector<std::size_t> rows_order(n);
+    for (std::size_t s = 0; s < n; ++s) {
+        rows_order[s] = s;
+    }
+    if (n < 2 || n > kNearestOrder) {
+        return rows_order;
+    }
+    // between[i * n + j]: stroke j's move and pen after stroke i; start[j] from now;
+    // finish[i]: to the model's cursor afterwards, where it shows.
+    std::vector<std::size_t> start(n), finish(n, 0), between(n * n, 0);
+    std::vector<StrokeEnd> ends(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        start[j] = entry_bytes(cursor_, pen_, strokes_[j]);
+        ends[j] = stroke_end(strokes_[j], pen_);
+    }
+    const bool place = model_->cursor_visible;
+    const int cursor_row = model_->wrap_pending ? kWindowRows : model_->cursor_row;
+    const int cursor_column = model_->wrap_pending ? kScreenColumns : model_->cursor_column;
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j < n; ++j) {
+            if (i != j) {
+                between[i * n + j] = entry_bytes(ends[i].cursor, ends[i].pen, strokes_[j]);
+            }
+        }
+        if (place) {
+            finish[i] =
+                move_string(ends[i].cursor, ends[i].pen, cursor_row, cursor_column, false).size();
+        }
+    }
+    const auto total = [&](const std::vector<std::size_t>& order) {
+        std::size_t bytes = start[order[0]] + finish[order.back()];
+        for (std::size_t k = 1; k < n; ++k) {
+            bytes += between[order[k - 1] * n + order[k]];
+        }
+        return bytes;
+    };
+    std::vector<std::size_t> order;
+    if (n <= kExactOrder) {
+        // cost[mask * n + j]: the fewest bytes to paint the strokes of mask, ending with j.
+        constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+        const std::size_t subsets = std::size_t{1} << n;
+        std::vector<std::size_t> cost(subsets * n, kNone);
+        std::vector<std::uint8_t> came_from(subsets * n, 0);
+        for (std::size_t j = 0; j < n; ++j) {
+            cost[(std::size_t{1} << j) * n + j] = start[j];
+        }
+        for (std::size_t mask = 1; mask < subsets; ++mask) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::size_t here = cost[mask * n + i];
+                if (here == kNone) {
+                    continue;
+                }
+                for (std::size_t j = 0; j < n; ++j) {
+                    const std::size_t bit = std::size_t{1} << j;
+                    if ((mask & bit) == 0 &&
+                        here + between[i * n + j] < cost[(mask | bit) * n + j]) {
+                        cost[(mask | bit) * n + j] = here + between[i * n + j];
+                        came_from[(mask | bit) * n + j] = static_cast<std::uint8_t>(i);
+                    }
+                }
+            }
+        }
+        const std::size_t all = subsets - 1;
+        std::size_t last = 0;
+        for (std::size_t j = 1; j < n; ++j) {
+            if (cost[all * n + j] + finish[j] < cost[all * n + last] + finish[last]) {
+                last = j;
+            }
+        }
+        order.resize(n);
+        for (std::size_t mask = all, k = n; k-- > 0;) {
+            order[k] = last;
+            const std::size_t before = came_from[mask * n + last];
+            mask &= ~(std::size_t{1} << last);
+            last = before;
+        }
+    } else {
+        std::vector<bool> done(n, false);
+        std::size_t at = 0;
+        for (std::size_t j = 1; j < n; ++j) {
+            if (start[j] < start[at]) {
+                at = j;
+            }
+        }
+        order.push_back(at);
+        done[at] = true;
+        while (order.size() < n) {
+            std::size_t next = n;
+            for (std::size_t j = 0; j < n; ++j) {
+                if (!done[j] && (next == n || between[at * n + j] < between[at * n + next])) {
+                    next = j;
+                }
+            }
+            order.push_back(next);
+            done[next] = true;
+            at = next;
+        }
+    }
+    return total(order) < total(rows_order) ? order : rows_order;
+}
+
+void TerminalPresenter::paint(std::string& out, const Piece& piece) {
+    const std::string_view glyph = cp437_glyph_utf8(piece.look.code);
+    const PenNeed need = need_of(piece.look);
+    switch (piece.way) {
         case Way::one_cell:
-            move_to(out, row, column, true);
+            move_to(out, piece.row, piece.column, true);
             pens_.change(out, pen_, need);
             out += glyph;
-            front_[index(row, column)] = look;
-            advance_after_write(row, column);
-            return column + 1;
+            cursor_ = cursor_after_write(piece.row, piece.column);
+            break;
         case Way::repeat:
-            move_to(out, row, column, true);
+            move_to(out, piece.row, piece.column, true);
             pens_.change(out, pen_, need);
             out += glyph;
-            out += repeat_tail_[n];
-            std::fill_n(front_.begin() + index(row, column), n, look);
-            advance_after_write(row, column + n - 1);
-            return column + n;
+            out += repeat_tail_[piece.cells];
+            cursor_ = cursor_after_write(piece.row, piece.column + piece.cells - 1);
+            break;
         case Way::erase:
-            move_to(out, row, column, false);
+            move_to(out, piece.row, piece.column, false);
             pens_.change(out, pen_, need);
-            out += erase_chars_[n];
-            std::fill_n(front_.begin() + index(row, column), n, look);
-            return column + n;
+            out += erase_chars_[piece.cells];
+            break;
         case Way::erase_line:
-            move_to(out, row, column, false);
+            move_to(out, piece.row, piece.column, false);
             pens_.change(out, pen_, need);
             out += caps_.clr_eol;
-            std::fill_n(front_.begin() + index(row, column), kScreenColumns - column + 1, look);
-            return kScreenColumns + 1;
+            break;
     }
-    return column + 1;
 }
 
 void TerminalPresenter::move_to(std::string& out, int row, int column, bool printing) {
-    std::string move = moves_.move(cursor_, row, column, printing);
-    if (!move.empty() && cursor_.kind == TerminalCursor::Kind::at && cursor_.row == row &&
-        cursor_.column < column && column - cursor_.column <= kResendLimit) {
-        // Writing the cells in between again, as they are, can be cheaper than a move.
+    out += move_string(cursor_, pen_, row, column, printing);
+    cursor_ = TerminalCursor::at_cell(row, column);
+}
+
+std::string TerminalPresenter::move_string(const TerminalCursor& from, const Pen& pen, int row,
+                                           int column, bool printing) const {
+    std::string move = moves_.move(from, row, column, printing);
+    if (!move.empty() && from.kind == TerminalCursor::Kind::at && from.row == row &&
+        from.column < column && column - from.column <= kResendLimit) {
+        // Writing the cells in between again, as the terminal shows them at the end of
+        // the frame, can be cheaper than a move.
         std::string resend;
-        for (int x = cursor_.column; x < column; ++x) {
+        for (int x = from.column; x < column; ++x) {
             const Look look = front_[index(row, x)];
-            if (!look.known || !pens_.fits(pen_, need_of(look))) {
+            if (!look.known || !pens_.fits(pen, need_of(look))) {
                 resend.clear();
                 break;
             }
@@ -467,22 +649,23 @@ void TerminalPresenter::move_to(std::string& out, int row, int column, bool prin
             move = std::move(resend);
         }
     }
-    out += move;
-    cursor_ = TerminalCursor::at_cell(row, column);
+    return move;
 }
 
-void TerminalPresenter::advance_after_write(int row, int last_column) {
+TerminalCursor TerminalPresenter::cursor_after_write(int row, int last_column) const {
     if (last_column < size_.columns) {
-        cursor_ = TerminalCursor::at_cell(row, last_column + 1);
-    } else if (margins_off_ || !caps_.auto_margins) {
-        cursor_ = TerminalCursor::at_cell(row, last_column);
-    } else if (caps_.eat_newline_glitch) {
-        cursor_ = TerminalCursor{TerminalCursor::Kind::wrap_pending, row, last_column};
-    } else if (row < size_.rows) {
-        cursor_ = TerminalCursor::at_cell(row + 1, 1);
-    } else {
-        cursor_ = TerminalCursor{};
+        return TerminalCursor::at_cell(row, last_column + 1);
     }
+    if (margins_off_ || !caps_.auto_margins) {
+        return TerminalCursor::at_cell(row, last_column);
+    }
+    if (caps_.eat_newline_glitch) {
+        return TerminalCursor{TerminalCursor::Kind::wrap_pending, row, last_column};
+    }
+    if (row < size_.rows) {
+        return TerminalCursor::at_cell(row + 1, 1);
+    }
+    return TerminalCursor{};
 }
 
 void TerminalPresenter::hide_cursor(std::string& out) {
