@@ -27,14 +27,16 @@ CursorMoves::CursorMoves(const TerminalCaps& caps, int rows, int columns)
 namespace {
 
 // Shortest paths over a few nodes (1 to count) whose edges are strings: `edges[from *
-// (count + 1) + to]` is the shortest single move, empty when there is none. Returns the
-// paths as strings, and which exist.
+// (count + 1) + to]` is the shortest single move, null when there is none. Paths pass
+// only through the nodes of `via`. Returns the paths as strings, and which exist.
 struct ShortestMoves {
     std::vector<std::string> paths;
     std::vector<bool> reachable;
 };
 
-ShortestMoves shortest_moves(const std::vector<std::string>& edges, int count) {
+using Edges = std::vector<const std::string*>;
+
+ShortestMoves shortest_moves(const Edges& edges, int count, const std::vector<int>& via_nodes) {
     const int width = count + 1;
     constexpr int kNone = 1 << 20;
     std::vector<int> length(static_cast<std::size_t>(width) * width, kNone);
@@ -42,14 +44,14 @@ ShortestMoves shortest_moves(const std::vector<std::string>& edges, int count) {
     for (int from = 1; from <= count; ++from) {
         length[from * width + from] = 0;
         for (int to = 1; to <= count; ++to) {
-            const std::string& edge = edges[from * width + to];
-            if (from != to && !edge.empty()) {
-                length[from * width + to] = static_cast<int>(edge.size());
+            const std::string* edge = edges[from * width + to];
+            if (from != to && edge != nullptr) {
+                length[from * width + to] = static_cast<int>(edge->size());
                 next[from * width + to] = to;
             }
         }
     }
-    for (int via = 1; via <= count; ++via) {
+    for (int via : via_nodes) {
         for (int from = 1; from <= count; ++from) {
             const int first = length[from * width + via];
             if (first == kNone) {
@@ -73,7 +75,7 @@ ShortestMoves shortest_moves(const std::vector<std::string>& edges, int count) {
             out.reachable[i] = length[i] != kNone;
             for (int at = from; out.reachable[i] && at != to;) {
                 const int hop = next[at * width + to];
-                out.paths[i] += edges[at * width + hop];
+                out.paths[i] += *edges[at * width + hop];
                 at = hop;
             }
         }
@@ -84,6 +86,12 @@ ShortestMoves shortest_moves(const std::vector<std::string>& edges, int count) {
 void offer(std::string& edge, std::string way) {
     if (!way.empty() && (edge.empty() || way.size() < edge.size())) {
         edge = std::move(way);
+    }
+}
+
+void offer(const std::string*& edge, const std::string& way) {
+    if (!way.empty() && (edge == nullptr || way.size() < edge->size())) {
+        edge = &way;
     }
 }
 
@@ -112,26 +120,28 @@ void CursorMoves::build_column_moves(const TerminalCaps& caps) {
             tab_columns_.clear();
         }
     }
-    std::vector<std::string> edges(static_cast<std::size_t>(width) * width);
+    // Each counted step and address expanded once: the table's edges are made of them.
+    std::vector<std::string> right(count + 1), left(count + 1), address(count + 1);
+    std::string rights, lefts;  // n single steps
+    for (int n = 1; n <= count; ++n) {
+        rights += caps.cursor_right;
+        lefts += caps.cursor_left;
+        offer(right[n], caps.cursor_right.empty() ? std::string() : rights);
+        offer(right[n], expand_cap(caps.parm_right_cursor, n));
+        offer(left[n], caps.cursor_left.empty() ? std::string() : lefts);
+        offer(left[n], expand_cap(caps.parm_left_cursor, n));
+        if (n <= columns_) {
+            address[n] = expand_cap(caps.column_address, n - 1);
+        }
+    }
+    offer(address[1], caps.carriage_return);
+    Edges edges(static_cast<std::size_t>(width) * width, nullptr);
     for (int from = 1; from <= count; ++from) {
         for (int to = 1; to <= count; ++to) {
-            if (from == to) {
-                continue;
-            }
-            std::string& edge = edges[from * width + to];
-            const int n = std::abs(to - from);
-            if (to > from) {
-                offer(edge, n == 1 ? caps.cursor_right : std::string());
-                offer(edge, expand_cap(caps.parm_right_cursor, n));
-            } else {
-                offer(edge, n == 1 ? caps.cursor_left : std::string());
-                offer(edge, expand_cap(caps.parm_left_cursor, n));
-            }
-            if (to <= columns_) {
-                offer(edge, expand_cap(caps.column_address, to - 1));
-            }
-            if (to == 1) {
-                offer(edge, caps.carriage_return);
+            if (from != to) {
+                const std::string*& edge = edges[from * width + to];
+                offer(edge, to > from ? right[to - from] : left[from - to]);
+                offer(edge, address[to]);
             }
         }
         const auto next_stop = std::upper_bound(tab_columns_.begin(), tab_columns_.end(), from);
@@ -145,7 +155,12 @@ void CursorMoves::build_column_moves(const TerminalCaps& caps) {
             offer(edges[from * width + to], caps.back_tab);
         }
     }
-    ShortestMoves moves = shortest_moves(edges, count);
+    // Single and counted steps in one edge leave only the first column and the tab
+    // stops for a path to pass through: a step into another column and one out of it
+    // is never shorter than the one step between their ends.
+    std::vector<int> via{1};
+    via.insert(via.end(), tab_columns_.begin(), tab_columns_.end());
+    ShortestMoves moves = shortest_moves(edges, count, via);
     column_moves_ = std::move(moves.paths);
     column_reachable_ = std::move(moves.reachable);
 }
@@ -153,28 +168,31 @@ void CursorMoves::build_column_moves(const TerminalCaps& caps) {
 void CursorMoves::build_row_moves(const TerminalCaps& caps) {
     const int count = rows_;
     const int width = count + 1;
-    std::vector<std::string> edges(static_cast<std::size_t>(width) * width);
+    std::vector<std::string> down(count + 1), up(count + 1), address(count + 1);
+    for (int n = 1; n <= count; ++n) {
+        offer(down[n], n == 1 ? caps.cursor_down : std::string());
+        offer(down[n], expand_cap(caps.parm_down_cursor, n));
+        offer(up[n], n == 1 ? caps.cursor_up : std::string());
+        // Reverse index scrolls only at the top margin, which a move up never starts from.
+        offer(up[n], n == 1 ? caps.scroll_reverse : std::string());
+        offer(up[n], expand_cap(caps.parm_up_cursor, n));
+        address[n] = expand_cap(caps.row_address, n - 1);
+    }
+    Edges edges(static_cast<std::size_t>(width) * width, nullptr);
     for (int from = 1; from <= count; ++from) {
         for (int to = 1; to <= count; ++to) {
-            if (from == to) {
-                continue;
+            if (from != to) {
+                const std::string*& edge = edges[from * width + to];
+                offer(edge, to > from ? down[to - from] : up[from - to]);
+                offer(edge, address[to]);
             }
-            std::string& edge = edges[from * width + to];
-            const int n = std::abs(to - from);
-            if (to > from) {
-                offer(edge, n == 1 ? caps.cursor_down : std::string());
-                offer(edge, expand_cap(caps.parm_down_cursor, n));
-            } else {
-                offer(edge, n == 1 ? caps.cursor_up : std::string());
-                // Reverse index scrolls only at the top margin, which a move up never
-                // starts from.
-                offer(edge, n == 1 ? caps.scroll_reverse : std::string());
-                offer(edge, expand_cap(caps.parm_up_cursor, n));
-            }
-            offer(edge, expand_cap(caps.row_address, to - 1));
         }
     }
-    ShortestMoves moves = shortest_moves(edges, count);
+    std::vector<int> via(count);
+    for (int row = 1; row <= count; ++row) {
+        via[row - 1] = row;
+    }
+    ShortestMoves moves = shortest_moves(edges, count, via);
     row_moves_ = std::move(moves.paths);
     row_reachable_ = std::move(moves.reachable);
 }
