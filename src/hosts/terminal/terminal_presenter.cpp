@@ -488,8 +488,8 @@ TerminalPresenter::StrokeEnd TerminalPresenter::stroke_end(const Stroke& stroke,
 
 std::vector<std::size_t> TerminalPresenter::stroke_order() const {
     // Up to this many strokes the order is the cheapest of all (every subset once);
-    // up to the second limit, the nearest stroke next, unless the rows' own order costs
-    // less; beyond it, the rows' order.
+    // up to the second limit, the nearest stroke next or the rows' own order, whichever
+    // costs less, improved by moving single strokes; beyond it, the rows' order.
     constexpr std::size_t kExactOrder = 8;
     constexpr std::size_t kNearestOrder = 24;
     const std::size_t n = strokes_.size();
@@ -591,7 +591,34 @@ std::vector<std::size_t> TerminalPresenter::stroke_order() const {
             at = next;
         }
     }
-    return total(order) < total(rows_order) ? order : rows_order;
+    if (total(rows_order) <= total(order)) {
+        order = rows_order;
+    }
+    if (n > kExactOrder) {
+        // Then each stroke moved to wherever it costs least, while that helps.
+        std::size_t bytes = total(order);
+        for (bool better = true; better;) {
+            better = false;
+            for (std::size_t from = 0; from < n; ++from) {
+                for (std::size_t to = 0; to < n; ++to) {
+                    if (to == from) {
+                        continue;
+                    }
+                    std::vector<std::size_t> trial = order;
+                    const std::size_t stroke = trial[from];
+                    trial.erase(trial.begin() + static_cast<std::ptrdiff_t>(from));
+                    trial.insert(trial.begin() + static_cast<std::ptrdiff_t>(to), stroke);
+                    const std::size_t trial_bytes = total(trial);
+                    if (trial_bytes < bytes) {
+                        order = std::move(trial);
+                        bytes = trial_bytes;
+                        better = true;
+                    }
+                }
+            }
+        }
+    }
+    return order;
 }
 
 void TerminalPresenter::paint(std::string& out, const Piece& piece) {
