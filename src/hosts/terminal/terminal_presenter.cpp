@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <string_view>
 
 #include "terminal/scroll_search.h"
+#include "terminal/stroke_order.h"
 #include "text_screen/cp437.h"
 
 namespace accessgate {
@@ -22,6 +22,9 @@ constexpr int kBlinkBit = 0x80;
 constexpr int kBytesPerChangedCell = 2;
 // Rewriting up to this many unchanged cells may beat a cursor move.
 constexpr int kResendLimit = 8;
+// Beyond this many strokes a frame goes out in the rows' order (cheapest_order's own
+// limit): costing every pair would take longer than it could save.
+constexpr std::size_t kOrderedStrokes = 24;
 // Rows 1 to 24 scroll; row 25 stays.
 constexpr int kWindowRows = kScrollWindowRows;
 
@@ -487,25 +490,20 @@ TerminalPresenter::StrokeEnd TerminalPresenter::stroke_end(const Stroke& stroke,
 }
 
 std::vector<std::size_t> TerminalPresenter::stroke_order() const {
-    // Up to this many strokes the order is the cheapest of all (every subset once);
-    // up to the second limit, the nearest stroke next or the rows' own order, whichever
-    // costs less, improved by moving single strokes; beyond it, the rows' order.
-    constexpr std::size_t kExactOrder = 8;
-    constexpr std::size_t kNearestOrder = 24;
-    const std::size_t n = strokes_.size();
-    std::vector<std::size_t> rows_order(n);
-    for (std::size_t s = 0; s < n; ++s) {
-        rows_order[s] = s;
+    // What each stroke costs after each other one: its move and its pen change from
+    // where the other left the cursor and the pen, and, where the model shows the
+    // cursor, the move there after the last.
+    StrokeCosts costs;
+    const std::size_t n = costs.count = strokes_.size();
+    if (n < 2 || n > kOrderedStrokes) {
+        return cheapest_order(costs);
     }
-    if (n < 2 || n > kNearestOrder) {
-        return rows_order;
-    }
-    // between[i * n + j]: stroke j's move and pen after stroke i; start[j] from now;
-    // finish[i]: to the model's cursor afterwards, where it shows.
-    std::vector<std::size_t> start(n), finish(n, 0), between(n * n, 0);
+    costs.start.resize(n);
+    costs.finish.resize(n, 0);
+    costs.between.resize(n * n, 0);
     std::vector<StrokeEnd> ends(n);
     for (std::size_t j = 0; j < n; ++j) {
-        start[j] = entry_bytes(cursor_, pen_, strokes_[j]);
+        costs.start[j] = entry_bytes(cursor_, pen_, strokes_[j]);
         ends[j] = stroke_end(strokes_[j], pen_);
     }
     const bool place = model_->cursor_visible;
@@ -514,111 +512,15 @@ std::vector<std::size_t> TerminalPresenter::stroke_order() const {
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = 0; j < n; ++j) {
             if (i != j) {
-                between[i * n + j] = entry_bytes(ends[i].cursor, ends[i].pen, strokes_[j]);
+                costs.between[i * n + j] = entry_bytes(ends[i].cursor, ends[i].pen, strokes_[j]);
             }
         }
         if (place) {
-            finish[i] =
+            costs.finish[i] =
                 move_string(ends[i].cursor, ends[i].pen, cursor_row, cursor_column, false).size();
         }
     }
-    const auto total = [&](const std::vector<std::size_t>& order) {
-        std::size_t bytes = start[order[0]] + finish[order.back()];
-        for (std::size_t k = 1; k < n; ++k) {
-            bytes += between[order[k - 1] * n + order[k]];
-        }
-        return bytes;
-    };
-    std::vector<std::size_t> order;
-    if (n <= kExactOrder) {
-        // cost[mask * n + j]: the fewest bytes to paint the strokes of mask, ending with j.
-        constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-        const std::size_t subsets = std::size_t{1} << n;
-        std::vector<std::size_t> cost(subsets * n, kNone);
-        std::vector<std::uint8_t> came_from(subsets * n, 0);
-        for (std::size_t j = 0; j < n; ++j) {
-            cost[(std::size_t{1} << j) * n + j] = start[j];
-        }
-        for (std::size_t mask = 1; mask < subsets; ++mask) {
-            for (std::size_t i = 0; i < n; ++i) {
-                const std::size_t here = cost[mask * n + i];
-                if (here == kNone) {
-                    continue;
-                }
-                for (std::size_t j = 0; j < n; ++j) {
-                    const std::size_t bit = std::size_t{1} << j;
-                    if ((mask & bit) == 0 &&
-                        here + between[i * n + j] < cost[(mask | bit) * n + j]) {
-                        cost[(mask | bit) * n + j] = here + between[i * n + j];
-                        came_from[(mask | bit) * n + j] = static_cast<std::uint8_t>(i);
-                    }
-                }
-            }
-        }
-        const std::size_t all = subsets - 1;
-        std::size_t last = 0;
-        for (std::size_t j = 1; j < n; ++j) {
-            if (cost[all * n + j] + finish[j] < cost[all * n + last] + finish[last]) {
-                last = j;
-            }
-        }
-        order.resize(n);
-        for (std::size_t mask = all, k = n; k-- > 0;) {
-            order[k] = last;
-            const std::size_t before = came_from[mask * n + last];
-            mask &= ~(std::size_t{1} << last);
-            last = before;
-        }
-    } else {
-        std::vector<bool> done(n, false);
-        std::size_t at = 0;
-        for (std::size_t j = 1; j < n; ++j) {
-            if (start[j] < start[at]) {
-                at = j;
-            }
-        }
-        order.push_back(at);
-        done[at] = true;
-        while (order.size() < n) {
-            std::size_t next = n;
-            for (std::size_t j = 0; j < n; ++j) {
-                if (!done[j] && (next == n || between[at * n + j] < between[at * n + next])) {
-                    next = j;
-                }
-            }
-            order.push_back(next);
-            done[next] = true;
-            at = next;
-        }
-    }
-    if (total(rows_order) <= total(order)) {
-        order = rows_order;
-    }
-    if (n > kExactOrder) {
-        // Then each stroke moved to wherever it costs least, while that helps.
-        std::size_t bytes = total(order);
-        for (bool better = true; better;) {
-            better = false;
-            for (std::size_t from = 0; from < n; ++from) {
-                for (std::size_t to = 0; to < n; ++to) {
-                    if (to == from) {
-                        continue;
-                    }
-                    std::vector<std::size_t> trial = order;
-                    const std::size_t stroke = trial[from];
-                    trial.erase(trial.begin() + static_cast<std::ptrdiff_t>(from));
-                    trial.insert(trial.begin() + static_cast<std::ptrdiff_t>(to), stroke);
-                    const std::size_t trial_bytes = total(trial);
-                    if (trial_bytes < bytes) {
-                        order = std::move(trial);
-                        bytes = trial_bytes;
-                        better = true;
-                    }
-                }
-            }
-        }
-    }
-    return order;
+    return cheapest_order(costs);
 }
 
 void TerminalPresenter::paint(std::string& out, const Piece& piece) {
