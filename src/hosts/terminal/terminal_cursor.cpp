@@ -201,7 +201,7 @@ std::string CursorMoves::tab_stops() const {
     if (tab_columns_.empty()) {
         return {};
     }
-    std::string out = address(1, 1) + clear_tabs_;
+    std::string out = clear_tabs_;
     for (std::size_t i = 0; i < tab_columns_.size(); ++i) {
         out += tab_step_;
         out += set_tab_;

@@ -40,8 +40,9 @@ class CursorMoves {
     // The tab stops the column moves count on (every 8 columns after the first, before
     // the last), set by tab_stops(); none where the terminal lacks tabs or setting them.
     const std::vector<int>& tab_columns() const { return tab_columns_; }
-    // Clears the terminal's tab stops and sets those, from the top left; leaves the
-    // cursor unknown. Empty when no tabs are used.
+    // Clears the terminal's tab stops and sets those, from the cursor at the first
+    // column of a row, which it leaves at the last stop of that row. Empty when no tabs
+    // are used.
     std::string tab_stops() const;
 
   private:

@@ -300,10 +300,10 @@ void TerminalPresenter::repaint_start(std::string& out) {
     erase_display(out);
     // The column moves count on tab stops every 8 columns; whatever stops the terminal
     // had are replaced by those, as a reset of the terminal sets them.
-    const std::string tabs = moves_.tab_stops();
-    if (!tabs.empty()) {
-        out += tabs;
-        cursor_ = TerminalCursor{};
+    if (!moves_.tab_columns().empty()) {
+        move_to(out, 1, 1, false);
+        out += moves_.tab_stops();
+        cursor_ = TerminalCursor::at_cell(1, moves_.tab_columns().back());
     }
     const bool erased = !caps_.clear_screen.empty() || !caps_.clr_eos.empty();
     front_.fill(erased ? erased_look(background) : Look::unknown());
