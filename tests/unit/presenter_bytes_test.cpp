@@ -205,8 +205,7 @@ TEST_F(PresenterBytes, FullScreenOfTextStaysNearOneBytePerCell) {
         screen_.print_text(Text(line));
     }
     const std::string bytes = send();
-    // The first frame also sets the tab stops the moves count on (58 bytes).
-    EXPECT_LE(bytes.size(), 2160u);
+    EXPECT_LE(bytes.size(), 2100u);
 }
 
 }  // namespace

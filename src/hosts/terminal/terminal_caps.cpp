@@ -61,7 +61,6 @@ TerminalCaps load_terminal_caps(const std::string& term) {
     caps.colors = std::max(0, entry->number("colors"));
     caps.lines = entry->number("lines");
     caps.columns = entry->number("cols");
-    caps.init_tabs = entry->number("it");
     caps.auto_margins = entry->flag("am");
     caps.eat_newline_glitch = entry->flag("xenl");
     caps.back_color_erase = entry->flag("bce");
@@ -77,10 +76,6 @@ TerminalCaps load_terminal_caps(const std::string& term) {
     caps.cursor_right = plain("cuf1");
     caps.cursor_left = plain("cub1");
     caps.scroll_reverse = plain("ri");
-    caps.tab = plain("ht");
-    caps.back_tab = plain("cbt");
-    caps.set_tab = plain("hts");
-    caps.clear_all_tabs = plain("tbc");
     caps.clr_eol = plain("el");
     caps.clr_eos = plain("ed");
     caps.scroll_forward = plain("ind");

@@ -19,7 +19,6 @@ struct TerminalCaps {
     int colors = 0;  // colors: 0 when the terminal has none
     int lines = 0;   // lines and cols: terminfo's idea of the size
     int columns = 0;
-    int init_tabs = 0;                // it: tab stops every this many columns at start
     bool auto_margins = false;        // am: writing the last column wraps
     bool eat_newline_glitch = false;  // xenl: that wrap waits for the next character
     bool back_color_erase = false;    // bce: erased cells take the current background
@@ -35,10 +34,6 @@ struct TerminalCaps {
     std::string cursor_right;         // cuf1
     std::string cursor_left;          // cub1
     std::string scroll_reverse;       // ri: up a row (scrolls only at the top margin)
-    std::string tab;                  // ht: to the next tab stop
-    std::string back_tab;             // cbt: to the tab stop before
-    std::string set_tab;              // hts: a tab stop at the cursor's column
-    std::string clear_all_tabs;       // tbc
     std::string clr_eol;              // el
     std::string clr_eos;              // ed
     std::string scroll_forward;       // ind

@@ -101,25 +101,6 @@ void CursorMoves::build_column_moves(const TerminalCaps& caps) {
     // Sources reach one column past the screen (after its last cell on a wider terminal).
     const int count = columns_ + 1;
     const int width = count + 1;
-    // Tabs only where the stops can be set to every 8 columns; the last stop comes
-    // before the last column, since beyond it a tab goes to the terminal's own margin.
-    if (!caps.tab.empty() && !caps.set_tab.empty() && !caps.clear_all_tabs.empty()) {
-        for (int c = 9; c < columns_; c += 8) {
-            tab_columns_.push_back(c);
-        }
-        clear_tabs_ = caps.clear_all_tabs;
-        set_tab_ = caps.set_tab;
-        // From one stop to the next while they are being set: no tab yet.
-        std::string eight;
-        for (int i = 0; i < 8; ++i) {
-            eight += caps.cursor_right;
-        }
-        offer(tab_step_, caps.cursor_right.empty() ? std::string() : eight);
-        offer(tab_step_, expand_cap(caps.parm_right_cursor, 8));
-        if (tab_step_.empty()) {
-            tab_columns_.clear();
-        }
-    }
     // Each counted step and address expanded once: the table's edges are made of them.
     std::vector<std::string> right(count + 1), left(count + 1), address(count + 1);
     std::string rights, lefts;  // n single steps
@@ -144,22 +125,11 @@ void CursorMoves::build_column_moves(const TerminalCaps& caps) {
                 offer(edge, address[to]);
             }
         }
-        const auto next_stop = std::upper_bound(tab_columns_.begin(), tab_columns_.end(), from);
-        if (next_stop != tab_columns_.end()) {
-            offer(edges[from * width + *next_stop], caps.tab);
-        }
-        if (!tab_columns_.empty() && !caps.back_tab.empty() && from > 1) {
-            // Back to the stop before, or to the first column where there is none.
-            const auto stop = std::lower_bound(tab_columns_.begin(), tab_columns_.end(), from);
-            const int to = stop == tab_columns_.begin() ? 1 : *std::prev(stop);
-            offer(edges[from * width + to], caps.back_tab);
-        }
     }
-    // Single and counted steps in one edge leave only the first column and the tab
-    // stops for a path to pass through: a step into another column and one out of it
-    // is never shorter than the one step between their ends.
-    std::vector<int> via{1};
-    via.insert(via.end(), tab_columns_.begin(), tab_columns_.end());
+    // Single and counted steps in one edge leave only the first column for a path to
+    // pass through: a step into another column and one out of it is never shorter than
+    // the one step between their ends.
+    const std::vector<int> via{1};
     ShortestMoves moves = shortest_moves(edges, count, via);
     column_moves_ = std::move(moves.paths);
     column_reachable_ = std::move(moves.reachable);
@@ -195,18 +165,6 @@ void CursorMoves::build_row_moves(const TerminalCaps& caps) {
     ShortestMoves moves = shortest_moves(edges, count, via);
     row_moves_ = std::move(moves.paths);
     row_reachable_ = std::move(moves.reachable);
-}
-
-std::string CursorMoves::tab_stops() const {
-    if (tab_columns_.empty()) {
-        return {};
-    }
-    std::string out = clear_tabs_;
-    for (std::size_t i = 0; i < tab_columns_.size(); ++i) {
-        out += tab_step_;
-        out += set_tab_;
-    }
-    return out;
 }
 
 std::string CursorMoves::address(int row, int column) const {

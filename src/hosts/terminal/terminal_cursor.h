@@ -2,8 +2,9 @@
 // Where the terminal's cursor is, as far as the presenter knows, and the cheapest
 // string that moves it: an absolute address, or a row part and a column part, each the
 // shortest path over its moves (line feeds and reverse index, single and counted steps,
-// row and column addresses, carriage return, tabs to the tab stops every 8 columns and
-// back), whichever is shortest.
+// row and column addresses, carriage return), whichever is shortest. Tabs are not used:
+// where the stops are is the user's setting, which a program can neither read back nor
+// set without losing it.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,13 +38,6 @@ class CursorMoves {
     std::string move(const TerminalCursor& from, int row, int column, bool printing) const;
     // The absolute address alone (always possible: terminals without cup are refused).
     std::string address(int row, int column) const;
-    // The tab stops the column moves count on (every 8 columns after the first, before
-    // the last), set by tab_stops(); none where the terminal lacks tabs or setting them.
-    const std::vector<int>& tab_columns() const { return tab_columns_; }
-    // Clears the terminal's tab stops and sets those, from the cursor at the first
-    // column of a row, which it leaves at the last stop of that row. Empty when no tabs
-    // are used.
-    std::string tab_stops() const;
 
   private:
     // A way to move, in up to three pieces of the tables; built into a string only
@@ -66,8 +60,6 @@ class CursorMoves {
     int rows_;
     int columns_;
     std::vector<std::string> address_;  // (row - 1) * columns + (column - 1)
-    std::vector<int> tab_columns_;
-    std::string clear_tabs_, set_tab_, tab_step_;
     // The shortest path from one column (1 to columns + 1) to another (1 to columns),
     // and from one row to another: index from * (count + 2) + to. A move that cannot
     // be made has no path; `column_reachable_` and `row_reachable_` say which.

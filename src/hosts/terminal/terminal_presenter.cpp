@@ -298,13 +298,6 @@ void TerminalPresenter::repaint_start(std::string& out) {
         pens_.change(out, pen_, PenNeed{-1, background, false, false});
     }
     erase_display(out);
-    // The column moves count on tab stops every 8 columns; whatever stops the terminal
-    // had are replaced by those, as a reset of the terminal sets them.
-    if (!moves_.tab_columns().empty()) {
-        move_to(out, 1, 1, false);
-        out += moves_.tab_stops();
-        cursor_ = TerminalCursor::at_cell(1, moves_.tab_columns().back());
-    }
     const bool erased = !caps_.clear_screen.empty() || !caps_.clr_eos.empty();
     front_.fill(erased ? erased_look(background) : Look::unknown());
     front_valid_ = true;
