@@ -3,6 +3,8 @@
 //
 //   presenter_replay FRAMES_FILE [--csv FILE] [--dump FILE]
 //   presenter_replay FRAMES_FILE --text   (the last frame's glyphs, to check a dump)
+//   presenter_replay FRAMES_FILE --painted-text   (the same, full blocks as the blanks
+//                                                  in their colour that ours paints)
 //   presenter_replay --micro
 #include <fstream>
 #include <iostream>
@@ -77,7 +79,7 @@ int run_micro() {
 }
 
 int run_file(const std::string& path, const std::string& csv_path, const std::string& dump_path,
-             bool text) {
+             bool text, bool painted) {
     std::ifstream in(path);
     if (!in) {
         std::cerr << "presenter_replay: cannot read " << path << '\n';
@@ -86,7 +88,7 @@ int run_file(const std::string& path, const std::string& csv_path, const std::st
     const auto frames = accessgate::bench::read_frame_file(in);
     if (text) {
         if (!frames.empty()) {
-            std::cout << accessgate::bench::frame_text(frames.back());
+            std::cout << accessgate::bench::frame_text(frames.back(), painted);
         }
         return 0;
     }
@@ -126,12 +128,16 @@ int main(int argc, char** argv) {
     std::string dump;
     bool micro = false;
     bool text = false;
+    bool painted = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--micro") {
             micro = true;
         } else if (arg == "--text") {
             text = true;
+        } else if (arg == "--painted-text") {
+            text = true;
+            painted = true;
         } else if (arg == "--csv" && i + 1 < argc) {
             csv = argv[++i];
         } else if (arg == "--dump" && i + 1 < argc) {
@@ -149,7 +155,7 @@ int main(int argc, char** argv) {
                 << "usage: presenter_replay FRAMES_FILE [--csv FILE] [--dump FILE] | --micro\n";
             return 2;
         }
-        return run_file(file, csv, dump, text);
+        return run_file(file, csv, dump, text, painted);
     } catch (const std::exception& error) {
         std::cerr << "presenter_replay: " << error.what() << '\n';
         return 1;

@@ -147,13 +147,19 @@ std::vector<ReplayFrame> read_frame_file(std::istream& in) {
     return frames;
 }
 
-std::string frame_text(const ReplayFrame& frame) {
+std::string frame_text(const ReplayFrame& frame, bool blocks_as_blanks) {
+    constexpr std::uint8_t kFullBlock = 219;
+    constexpr std::uint8_t kBlink = 0x80;
     std::string text;
     for (int row = 1; row <= kScreenRows; ++row) {
         std::string line;
         for (int column = 1; column <= kScreenColumns; ++column) {
-            const std::uint8_t code = frame.cell(row, column).code;
-            line += code == 0 || code == 255 ? std::string_view(" ") : cp437_glyph_utf8(code);
+            const Cell& cell = frame.cell(row, column);
+            const std::uint8_t code = cell.code;
+            const bool painted_blank =
+                blocks_as_blanks && code == kFullBlock && (cell.attribute.value & kBlink) == 0;
+            line += code == 0 || code == 255 || painted_blank ? std::string_view(" ")
+                                                              : cp437_glyph_utf8(code);
         }
         line.erase(line.find_last_not_of(' ') + 1);
         text += line + '\n';

@@ -33,8 +33,10 @@ struct ReplayFrame {
 std::vector<ReplayFrame> read_frame_file(std::istream& in);
 
 // The frame's glyphs as 25 lines of UTF-8 with trailing blanks dropped, as
-// `tmux capture-pane -p` shows a screen (codes 0 and 255 are blanks).
-std::string frame_text(const ReplayFrame& frame);
+// `tmux capture-pane -p` shows a screen (codes 0 and 255 are blanks). With
+// `blocks_as_blanks`, a full block that does not blink is a blank, as our presenter
+// paints it (a blank in the block's colour).
+std::string frame_text(const ReplayFrame& frame, bool blocks_as_blanks = false);
 
 // Cells that differ between two frames.
 int changed_cells(const ReplayFrame& a, const ReplayFrame& b);

@@ -84,6 +84,27 @@ TEST_F(PresenterBytes, OneChangedCellCostsAFewBytes) {
     }
 }
 
+TEST_F(PresenterBytes, ScatteredTextsGoOutInTheOrderOfFewestMoves) {
+    // As on the fake crash screen: texts at scattered places, the cursor hidden and left
+    // where the last text ended.
+    use("xterm-256color");
+    screen_.set_cursor_visible(false);
+    screen_.set_attribute(TextAttribute{0x0F});
+    screen_.clear_screen();
+    send();
+    screen_.move_cursor(20, 10);
+    screen_.put_text(Text("0123456789"));
+    send();
+    // The rows' order would move up to row 3, then back down to row 20; starting where
+    // the cursor is saves the second move.
+    screen_.move_cursor(3, 5);
+    screen_.put_text(Text("abc"));
+    screen_.move_cursor(20, 20);
+    screen_.put_text(Text("xyz"));
+    const std::string bytes = send();
+    EXPECT_EQ(bytes, "xyz\x1b[3;5Habc");
+}
+
 TEST_F(PresenterBytes, OneLineScrollUsesTheScrollRegion) {
     struct Case {
         const char* term;

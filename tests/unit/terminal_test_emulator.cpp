@@ -15,7 +15,12 @@ constexpr int kScreenRowsForScrollCheck = 25;
 TerminalEmulator::TerminalEmulator(EmulatorOptions options)
     : options_(options),
       cells_(static_cast<std::size_t>(options.rows) * options.columns),
-      bottom_(options.rows) {}
+      bottom_(options.rows) {
+    tab_stops_.resize(options.columns + 1, false);
+    for (int c = 6; c <= options.columns; c += 5) {
+        tab_stops_[c] = true;
+    }
+}
 
 EmulatedCell& TerminalEmulator::at(int row, int column) {
     return cells_[static_cast<std::size_t>(row - 1) * options_.columns + (column - 1)];
@@ -56,6 +61,7 @@ void TerminalEmulator::resize(int rows, int columns) {
     cells_ = std::move(cells);
     options_.rows = rows;
     options_.columns = columns;
+    tab_stops_.resize(columns + 1, false);
     top_ = 1;
     bottom_ = rows;
     row_ = std::min(row_, rows);
@@ -150,6 +156,9 @@ void TerminalEmulator::control(std::uint8_t byte) {
         case '\a':
             ++bells_;
             break;
+        case '\t':
+            tab_forward(1);
+            break;
         case 0x0E:
         case 0x0F:
             break;  // character set shifts: nothing to show
@@ -172,6 +181,26 @@ void TerminalEmulator::reverse_index() {
     } else if (row_ > 1) {
         --row_;
     }
+}
+
+void TerminalEmulator::tab_forward(int n) {
+    // To the next stop, or to the last column where there is none.
+    for (int i = 0; i < n; ++i) {
+        do {
+            ++column_;
+        } while (column_ < options_.columns && !tab_stops_[column_]);
+        column_ = std::min(column_, options_.columns);
+    }
+    wrap_pending_ = false;
+}
+
+void TerminalEmulator::tab_back(int n) {
+    for (int i = 0; i < n && column_ > 1; ++i) {
+        do {
+            --column_;
+        } while (column_ > 1 && !tab_stops_[column_]);
+    }
+    wrap_pending_ = false;
 }
 
 void TerminalEmulator::scroll_up(int top, int bottom, int n) {
@@ -202,6 +231,8 @@ void TerminalEmulator::escape(std::string_view sequence) {
     if (sequence == "\x1bM") {
         reverse_index();
         wrap_pending_ = false;
+    } else if (sequence == "\x1bH") {
+        tab_stops_[column_] = true;
     } else if (sequence == "\x1b=" || sequence == "\x1b>" || sequence == "\x1b(B") {
         // keypad modes and the ASCII character set: nothing to show
     } else {
@@ -333,6 +364,21 @@ void TerminalEmulator::csi(std::string_view sequence) {
             }
             break;
         }
+        case 'I':
+            tab_forward(n);
+            return;
+        case 'Z':
+            tab_back(n);
+            return;
+        case 'g':
+            if (std::max(raw(0), 0) == 3) {
+                std::fill(tab_stops_.begin(), tab_stops_.end(), false);
+            } else if (std::max(raw(0), 0) == 0) {
+                tab_stops_[column_] = false;
+            } else {
+                unknown_.emplace_back(sequence.substr(1));
+            }
+            return;
         case 'S':
             scroll_up(top_, bottom_, n);
             return;

@@ -1,7 +1,8 @@
 #pragma once
 // A small VT/xterm emulator for tests: it interprets the sequences the terminal
 // presenter sends (addressing, relative moves, SGR colours, scroll region, index,
-// repeat (of 7-bit characters only, as in tmux), erase, automatic margins with the deferred wrap)
+// repeat (of 7-bit characters only, as in tmux), erase, automatic margins with the deferred wrap,
+// tabs and tab stops)
 // so that a test can replay the bytes and compare the result with the model. Sequences it does not
 // know are recorded, so a test can insist there are none.
 #include <cstdint>
@@ -69,6 +70,8 @@ class TerminalEmulator {
     void sgr(const std::vector<int>& params);
     void line_feed();
     void reverse_index();
+    void tab_forward(int n);
+    void tab_back(int n);
     void scroll_up(int top, int bottom, int n);
     void scroll_down(int top, int bottom, int n);
     EmulatedCell blank() const;
@@ -83,6 +86,9 @@ class TerminalEmulator {
     bool cursor_visible_ = true;
     int top_ = 1;
     int bottom_ = 25;
+    // Tab stops at the start: every 5 columns, not a terminal's usual 8, as a user may
+    // have set them; a sender that uses tabs must set its own.
+    std::vector<bool> tab_stops_;
     EmulatedCell pen_;
     char32_t last_ = U' ';
     int screen_scrolls_ = 0;

@@ -75,6 +75,7 @@ TerminalCaps load_terminal_caps(const std::string& term) {
     caps.cursor_up = plain("cuu1");
     caps.cursor_right = plain("cuf1");
     caps.cursor_left = plain("cub1");
+    caps.scroll_reverse = plain("ri");
     caps.clr_eol = plain("el");
     caps.clr_eos = plain("ed");
     caps.scroll_forward = plain("ind");

@@ -33,6 +33,7 @@ struct TerminalCaps {
     std::string cursor_up;            // cuu1
     std::string cursor_right;         // cuf1
     std::string cursor_left;          // cub1
+    std::string scroll_reverse;       // ri: up a row (scrolls only at the top margin)
     std::string clr_eol;              // el
     std::string clr_eos;              // ed
     std::string scroll_forward;       // ind

@@ -5,68 +5,14 @@
 
 namespace accessgate {
 
-namespace {
-
-std::string repeated(const std::string& step, int n) {
-    std::string out;
-    if (step.empty()) {
-        return out;
-    }
-    out.reserve(step.size() * n);
-    for (int i = 0; i < n; ++i) {
-        out += step;
-    }
-    return out;
-}
-
-// The shorter of two ways to do the same thing; empty means impossible.
-std::string shorter(std::string a, std::string b) {
-    if (a.empty()) {
-        return b;
-    }
-    if (b.empty()) {
-        return a;
-    }
-    return b.size() < a.size() ? b : a;
-}
-
-std::string_view shorter_view(std::string_view a, std::string_view b) {
-    if (a.empty()) {
-        return b;
-    }
-    if (b.empty()) {
-        return a;
-    }
-    return b.size() < a.size() ? b : a;
-}
-
-}  // namespace
-
 CursorMoves::CursorMoves(const TerminalCaps& caps, int rows, int columns)
     : cursor_address_(caps.cursor_address),
       home_(caps.cursor_home),
       carriage_return_(caps.carriage_return),
       rows_(rows),
       columns_(columns) {
-    const int steps = std::max(rows, columns + 1);
-    down_.resize(steps + 1);
-    up_.resize(steps + 1);
-    right_.resize(steps + 1);
-    left_.resize(steps + 1);
-    for (int n = 1; n <= steps; ++n) {
-        down_[n] = shorter(repeated(caps.cursor_down, n), expand_cap(caps.parm_down_cursor, n));
-        up_[n] = shorter(repeated(caps.cursor_up, n), expand_cap(caps.parm_up_cursor, n));
-        right_[n] = shorter(repeated(caps.cursor_right, n), expand_cap(caps.parm_right_cursor, n));
-        left_[n] = shorter(repeated(caps.cursor_left, n), expand_cap(caps.parm_left_cursor, n));
-    }
-    column_address_.resize(columns + 1);
-    for (int c = 1; c <= columns; ++c) {
-        column_address_[c] = expand_cap(caps.column_address, c - 1);
-    }
-    row_address_.resize(rows + 1);
-    for (int r = 1; r <= rows; ++r) {
-        row_address_[r] = expand_cap(caps.row_address, r - 1);
-    }
+    build_column_moves(caps);
+    build_row_moves(caps);
     address_.resize(static_cast<std::size_t>(rows) * columns);
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= columns; ++c) {
@@ -76,6 +22,149 @@ CursorMoves::CursorMoves(const TerminalCaps& caps, int rows, int columns)
     if (!home_.empty() && home_.size() < address_[0].size()) {
         address_[0] = home_;
     }
+}
+
+namespace {
+
+// Shortest paths over a few nodes (1 to count) whose edges are strings: `edges[from *
+// (count + 1) + to]` is the shortest single move, null when there is none. Paths pass
+// only through the nodes of `via`. Returns the paths as strings, and which exist.
+struct ShortestMoves {
+    std::vector<std::string> paths;
+    std::vector<bool> reachable;
+};
+
+using Edges = std::vector<const std::string*>;
+
+ShortestMoves shortest_moves(const Edges& edges, int count, const std::vector<int>& via_nodes) {
+    const int width = count + 1;
+    constexpr int kNone = 1 << 20;
+    std::vector<int> length(static_cast<std::size_t>(width) * width, kNone);
+    std::vector<int> next(length.size(), -1);  // the first hop of the path
+    for (int from = 1; from <= count; ++from) {
+        length[from * width + from] = 0;
+        for (int to = 1; to <= count; ++to) {
+            const std::string* edge = edges[from * width + to];
+            if (from != to && edge != nullptr) {
+                length[from * width + to] = static_cast<int>(edge->size());
+                next[from * width + to] = to;
+            }
+        }
+    }
+    for (int via : via_nodes) {
+        for (int from = 1; from <= count; ++from) {
+            const int first = length[from * width + via];
+            if (first == kNone) {
+                continue;
+            }
+            for (int to = 1; to <= count; ++to) {
+                const int through = first + length[via * width + to];
+                if (through < length[from * width + to]) {
+                    length[from * width + to] = through;
+                    next[from * width + to] = next[from * width + via];
+                }
+            }
+        }
+    }
+    ShortestMoves out;
+    out.paths.resize(length.size());
+    out.reachable.resize(length.size(), false);
+    for (int from = 1; from <= count; ++from) {
+        for (int to = 1; to <= count; ++to) {
+            const std::size_t i = static_cast<std::size_t>(from) * width + to;
+            out.reachable[i] = length[i] != kNone;
+            for (int at = from; out.reachable[i] && at != to;) {
+                const int hop = next[at * width + to];
+                out.paths[i] += *edges[at * width + hop];
+                at = hop;
+            }
+        }
+    }
+    return out;
+}
+
+void offer(std::string& edge, std::string way) {
+    if (!way.empty() && (edge.empty() || way.size() < edge.size())) {
+        edge = std::move(way);
+    }
+}
+
+void offer(const std::string*& edge, const std::string& way) {
+    if (!way.empty() && (edge == nullptr || way.size() < edge->size())) {
+        edge = &way;
+    }
+}
+
+}  // namespace
+
+void CursorMoves::build_column_moves(const TerminalCaps& caps) {
+    // Sources reach one column past the screen (after its last cell on a wider terminal).
+    const int count = columns_ + 1;
+    const int width = count + 1;
+    // Each counted step and address expanded once: the table's edges are made of them.
+    std::vector<std::string> right(count + 1), left(count + 1), address(count + 1);
+    std::string rights, lefts;  // n single steps
+    for (int n = 1; n <= count; ++n) {
+        rights += caps.cursor_right;
+        lefts += caps.cursor_left;
+        offer(right[n], caps.cursor_right.empty() ? std::string() : rights);
+        offer(right[n], expand_cap(caps.parm_right_cursor, n));
+        offer(left[n], caps.cursor_left.empty() ? std::string() : lefts);
+        offer(left[n], expand_cap(caps.parm_left_cursor, n));
+        if (n <= columns_) {
+            address[n] = expand_cap(caps.column_address, n - 1);
+        }
+    }
+    offer(address[1], caps.carriage_return);
+    Edges edges(static_cast<std::size_t>(width) * width, nullptr);
+    for (int from = 1; from <= count; ++from) {
+        for (int to = 1; to <= count; ++to) {
+            if (from != to) {
+                const std::string*& edge = edges[from * width + to];
+                offer(edge, to > from ? right[to - from] : left[from - to]);
+                offer(edge, address[to]);
+            }
+        }
+    }
+    // Single and counted steps in one edge leave only the first column for a path to
+    // pass through: a step into another column and one out of it is never shorter than
+    // the one step between their ends.
+    const std::vector<int> via{1};
+    ShortestMoves moves = shortest_moves(edges, count, via);
+    column_moves_ = std::move(moves.paths);
+    column_reachable_ = std::move(moves.reachable);
+}
+
+void CursorMoves::build_row_moves(const TerminalCaps& caps) {
+    const int count = rows_;
+    const int width = count + 1;
+    std::vector<std::string> down(count + 1), up(count + 1), address(count + 1);
+    for (int n = 1; n <= count; ++n) {
+        offer(down[n], n == 1 ? caps.cursor_down : std::string());
+        offer(down[n], expand_cap(caps.parm_down_cursor, n));
+        offer(up[n], n == 1 ? caps.cursor_up : std::string());
+        // Reverse index scrolls only at the top margin, which a move up never starts from.
+        offer(up[n], n == 1 ? caps.scroll_reverse : std::string());
+        offer(up[n], expand_cap(caps.parm_up_cursor, n));
+        address[n] = expand_cap(caps.row_address, n - 1);
+    }
+    Edges edges(static_cast<std::size_t>(width) * width, nullptr);
+    for (int from = 1; from <= count; ++from) {
+        for (int to = 1; to <= count; ++to) {
+            if (from != to) {
+                const std::string*& edge = edges[from * width + to];
+                offer(edge, to > from ? down[to - from] : up[from - to]);
+                offer(edge, address[to]);
+            }
+        }
+    }
+    std::vector<int> via(count);
+    for (int row = 1; row <= count; ++row) {
+        via[row - 1] = row;
+    }
+    ShortestMoves moves = shortest_moves(edges, count, via);
+    row_moves_ = std::move(moves.paths);
+    row_reachable_ = std::move(moves.reachable);
 }
 
 std::string CursorMoves::address(int row, int column) const {
@@ -89,34 +178,28 @@ std::optional<std::string_view> CursorMoves::vertical(int from_row, int row) con
     if (from_row == row) {
         return std::string_view();
     }
-    const int n = std::abs(row - from_row);
-    if (n >= static_cast<int>(down_.size())) {
+    if (from_row < 1 || from_row > rows_ || row < 1 || row > rows_) {
         return std::nullopt;
     }
-    const std::string_view best =
-        shorter_view(row > from_row ? down_[n] : up_[n],
-                     row <= rows_ ? std::string_view(row_address_[row]) : std::string_view());
-    if (best.empty()) {
+    const std::size_t i = static_cast<std::size_t>(from_row) * (rows_ + 1) + row;
+    if (!row_reachable_[i]) {
         return std::nullopt;
     }
-    return best;
+    return std::string_view(row_moves_[i]);
 }
 
 std::optional<std::string_view> CursorMoves::horizontal(int from_column, int column) const {
     if (from_column == column) {
         return std::string_view();
     }
-    const int n = std::abs(column - from_column);
-    if (n >= static_cast<int>(right_.size())) {
+    if (from_column < 1 || from_column > columns_ + 1 || column < 1 || column > columns_ + 1) {
         return std::nullopt;
     }
-    const std::string_view best = shorter_view(
-        column > from_column ? right_[n] : left_[n],
-        column <= columns_ ? std::string_view(column_address_[column]) : std::string_view());
-    if (best.empty()) {
+    const std::size_t i = static_cast<std::size_t>(from_column) * (columns_ + 2) + column;
+    if (!column_reachable_[i]) {
         return std::nullopt;
     }
-    return best;
+    return std::string_view(column_moves_[i]);
 }
 
 std::optional<CursorMoves::Way> CursorMoves::relative(std::string_view prefix, int from_row,

@@ -1,7 +1,10 @@
 #pragma once
 // Where the terminal's cursor is, as far as the presenter knows, and the cheapest
-// string that moves it: an absolute address, or relative moves (carriage return,
-// single steps, counted steps, row and column addresses), whichever is shortest.
+// string that moves it: an absolute address, or a row part and a column part, each the
+// shortest path over its moves (line feeds and reverse index, single and counted steps,
+// row and column addresses, carriage return), whichever is shortest. Tabs are not used:
+// where the stops are is the user's setting, which a program can neither read back nor
+// set without losing it.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,17 +51,20 @@ class CursorMoves {
     // Empty when the cursor is already there; no value when impossible.
     std::optional<std::string_view> vertical(int from_row, int row) const;
     std::optional<std::string_view> horizontal(int from_column, int column) const;
+    void build_column_moves(const TerminalCaps& caps);
+    void build_row_moves(const TerminalCaps& caps);
 
     std::string cursor_address_;
     std::string home_;
     std::string carriage_return_;
     int rows_;
     int columns_;
-    // Index n: the string for n steps (or for address n); empty when impossible.
-    std::vector<std::string> down_, up_, right_,
-        left_;  // best of n single steps and the counted form
-    std::vector<std::string> column_address_, row_address_;
     std::vector<std::string> address_;  // (row - 1) * columns + (column - 1)
+    // The shortest path from one column (1 to columns + 1) to another (1 to columns),
+    // and from one row to another: index from * (count + 2) + to. A move that cannot
+    // be made has no path; `column_reachable_` and `row_reachable_` say which.
+    std::vector<std::string> column_moves_, row_moves_;
+    std::vector<bool> column_reachable_, row_reachable_;
 };
 
 }  // namespace accessgate

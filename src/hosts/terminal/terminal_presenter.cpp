@@ -1,9 +1,11 @@
 #include "terminal/terminal_presenter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include "terminal/scroll_search.h"
+#include "terminal/stroke_order.h"
 #include "text_screen/cp437.h"
 
 namespace accessgate {
@@ -20,6 +22,9 @@ constexpr int kBlinkBit = 0x80;
 constexpr int kBytesPerChangedCell = 2;
 // Rewriting up to this many unchanged cells may beat a cursor move.
 constexpr int kResendLimit = 8;
+// Beyond this many strokes a frame goes out in the rows' order (cheapest_order's own
+// limit): costing every pair would take longer than it could save.
+constexpr std::size_t kOrderedStrokes = 24;
 // Rows 1 to 24 scroll; row 25 stays.
 constexpr int kWindowRows = kScrollWindowRows;
 
@@ -350,6 +355,10 @@ std::string TerminalPresenter::scroll_sequence(int k) const {
 }
 
 void TerminalPresenter::paint_rows(std::string& out) {
+    // Plan every piece first, in the order of the rows (the front takes each piece's
+    // cells as it is planned), then paint the strokes in the order of fewest bytes: a
+    // frame goes out as a whole, so the order is free.
+    pieces_.clear();
     for (int row = 1; row <= kScreenRows; ++row) {
         int column = 1;
         while (column <= kScreenColumns) {
@@ -360,8 +369,16 @@ void TerminalPresenter::paint_rows(std::string& out) {
                 front_[i] = model_->looks[i];
                 ++column;
             } else {
-                column = paint_from(out, row, column);
+                pieces_.push_back(plan_from(row, column));
+                column = pieces_.back().way == Way::erase_line ? kScreenColumns + 1
+                                                               : column + pieces_.back().cells;
             }
+        }
+    }
+    group_strokes();
+    for (std::size_t s : stroke_order()) {
+        for (std::size_t p = strokes_[s].first; p < strokes_[s].last; ++p) {
+            paint(out, pieces_[p]);
         }
     }
 }
@@ -373,7 +390,7 @@ bool TerminalPresenter::writable(int row, int column) const {
              !caps_.eat_newline_glitch && !margins_off_);
 }
 
-int TerminalPresenter::paint_from(std::string& out, int row, int column) {
+TerminalPresenter::Piece TerminalPresenter::plan_from(int row, int column) {
     const Look look = model_->looks[index(row, column)];
     int run_end = column;
     while (run_end < kScreenColumns && model_->looks[index(row, run_end + 1)] == look &&
@@ -390,14 +407,13 @@ int TerminalPresenter::paint_from(std::string& out, int row, int column) {
     const std::string_view glyph = cp437_glyph_utf8(look.code);
     const PenNeed need = need_of(look);
 
-    enum class Way { one_cell, repeat, erase, erase_line };
-    Way way = Way::one_cell;
+    Piece piece{Way::one_cell, row, column, 1, look};
     std::size_t best = n * glyph.size();  // the cells written one after another
     // Only a 7-bit character is repeated, as ncurses does on a UTF-8 screen: tmux, for
     // one, repeats nothing else.
     if (can_repeat_ && n >= 2 && glyph.size() == 1 &&
         glyph.size() + repeat_tail_[n].size() < best) {
-        way = Way::repeat;
+        piece.way = Way::repeat;
         best = glyph.size() + repeat_tail_[n].size();
     }
     const bool erasable = look.code == kBlankCode && erased_look(need.background) == look;
@@ -408,56 +424,144 @@ int TerminalPresenter::paint_from(std::string& out, int row, int column) {
                 ? moves_.move(TerminalCursor::at_cell(row, column), row, column + n, false).size()
                 : 0;
         if (erase_chars_[n].size() + past < best) {
-            way = Way::erase;
+            piece.way = Way::erase;
             best = erase_chars_[n].size() + past;
         }
     }
     if (erasable && run_end == kScreenColumns && size_.columns == kScreenColumns &&
         !caps_.clr_eol.empty() && caps_.clr_eol.size() < best) {
-        way = Way::erase_line;
+        piece.way = Way::erase_line;
     }
+    if (piece.way == Way::repeat || piece.way == Way::erase) {
+        piece.cells = n;
+    } else if (piece.way == Way::erase_line) {
+        piece.cells = kScreenColumns - column + 1;
+    }
+    std::fill_n(front_.begin() + index(row, column), piece.cells, look);
+    return piece;
+}
 
-    switch (way) {
+void TerminalPresenter::group_strokes() {
+    // A piece written where the one before left the cursor continues its stroke; an
+    // erase leaves the cursor where it began, so the next piece needs a move.
+    strokes_.clear();
+    for (std::size_t p = 0; p < pieces_.size(); ++p) {
+        const Piece& piece = pieces_[p];
+        if (p > 0) {
+            const Piece& before = pieces_[p - 1];
+            const bool printed = before.way == Way::one_cell || before.way == Way::repeat;
+            if (printed && before.row == piece.row &&
+                before.column + before.cells == piece.column) {
+                strokes_.back().last = p + 1;
+                continue;
+            }
+        }
+        strokes_.push_back(Stroke{p, p + 1});
+    }
+}
+
+std::size_t TerminalPresenter::entry_bytes(const TerminalCursor& cursor, const Pen& pen,
+                                           const Stroke& stroke) const {
+    const Piece& piece = pieces_[stroke.first];
+    const bool printing = piece.way == Way::one_cell || piece.way == Way::repeat;
+    std::string bytes = move_string(cursor, pen, piece.row, piece.column, printing);
+    Pen changed = pen;
+    pens_.change(bytes, changed, need_of(piece.look));
+    return bytes.size();
+}
+
+TerminalPresenter::StrokeEnd TerminalPresenter::stroke_end(const Stroke& stroke, Pen pen) const {
+    std::string scratch;
+    for (std::size_t p = stroke.first; p < stroke.last; ++p) {
+        pens_.change(scratch, pen, need_of(pieces_[p].look));
+    }
+    const Piece& last = pieces_[stroke.last - 1];
+    if (last.way == Way::erase || last.way == Way::erase_line) {
+        return {TerminalCursor::at_cell(last.row, last.column), pen};
+    }
+    return {cursor_after_write(last.row, last.column + last.cells - 1), pen};
+}
+
+std::vector<std::size_t> TerminalPresenter::stroke_order() const {
+    // What each stroke costs after each other one: its move and its pen change from
+    // where the other left the cursor and the pen, and, where the model shows the
+    // cursor, the move there after the last.
+    StrokeCosts costs;
+    const std::size_t n = costs.count = strokes_.size();
+    if (n < 2 || n > kOrderedStrokes) {
+        return cheapest_order(costs);
+    }
+    costs.start.resize(n);
+    costs.finish.resize(n, 0);
+    costs.between.resize(n * n, 0);
+    std::vector<StrokeEnd> ends(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        costs.start[j] = entry_bytes(cursor_, pen_, strokes_[j]);
+        ends[j] = stroke_end(strokes_[j], pen_);
+    }
+    const bool place = model_->cursor_visible;
+    const int cursor_row = model_->wrap_pending ? kWindowRows : model_->cursor_row;
+    const int cursor_column = model_->wrap_pending ? kScreenColumns : model_->cursor_column;
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j < n; ++j) {
+            if (i != j) {
+                costs.between[i * n + j] = entry_bytes(ends[i].cursor, ends[i].pen, strokes_[j]);
+            }
+        }
+        if (place) {
+            costs.finish[i] =
+                move_string(ends[i].cursor, ends[i].pen, cursor_row, cursor_column, false).size();
+        }
+    }
+    return cheapest_order(costs);
+}
+
+void TerminalPresenter::paint(std::string& out, const Piece& piece) {
+    const std::string_view glyph = cp437_glyph_utf8(piece.look.code);
+    const PenNeed need = need_of(piece.look);
+    switch (piece.way) {
         case Way::one_cell:
-            move_to(out, row, column, true);
+            move_to(out, piece.row, piece.column, true);
             pens_.change(out, pen_, need);
             out += glyph;
-            front_[index(row, column)] = look;
-            advance_after_write(row, column);
-            return column + 1;
+            cursor_ = cursor_after_write(piece.row, piece.column);
+            break;
         case Way::repeat:
-            move_to(out, row, column, true);
+            move_to(out, piece.row, piece.column, true);
             pens_.change(out, pen_, need);
             out += glyph;
-            out += repeat_tail_[n];
-            std::fill_n(front_.begin() + index(row, column), n, look);
-            advance_after_write(row, column + n - 1);
-            return column + n;
+            out += repeat_tail_[piece.cells];
+            cursor_ = cursor_after_write(piece.row, piece.column + piece.cells - 1);
+            break;
         case Way::erase:
-            move_to(out, row, column, false);
+            move_to(out, piece.row, piece.column, false);
             pens_.change(out, pen_, need);
-            out += erase_chars_[n];
-            std::fill_n(front_.begin() + index(row, column), n, look);
-            return column + n;
+            out += erase_chars_[piece.cells];
+            break;
         case Way::erase_line:
-            move_to(out, row, column, false);
+            move_to(out, piece.row, piece.column, false);
             pens_.change(out, pen_, need);
             out += caps_.clr_eol;
-            std::fill_n(front_.begin() + index(row, column), kScreenColumns - column + 1, look);
-            return kScreenColumns + 1;
+            break;
     }
-    return column + 1;
 }
 
 void TerminalPresenter::move_to(std::string& out, int row, int column, bool printing) {
-    std::string move = moves_.move(cursor_, row, column, printing);
-    if (!move.empty() && cursor_.kind == TerminalCursor::Kind::at && cursor_.row == row &&
-        cursor_.column < column && column - cursor_.column <= kResendLimit) {
-        // Writing the cells in between again, as they are, can be cheaper than a move.
+    out += move_string(cursor_, pen_, row, column, printing);
+    cursor_ = TerminalCursor::at_cell(row, column);
+}
+
+std::string TerminalPresenter::move_string(const TerminalCursor& from, const Pen& pen, int row,
+                                           int column, bool printing) const {
+    std::string move = moves_.move(from, row, column, printing);
+    if (!move.empty() && from.kind == TerminalCursor::Kind::at && from.row == row &&
+        from.column < column && column - from.column <= kResendLimit) {
+        // Writing the cells in between again, as the terminal shows them at the end of
+        // the frame, can be cheaper than a move.
         std::string resend;
-        for (int x = cursor_.column; x < column; ++x) {
+        for (int x = from.column; x < column; ++x) {
             const Look look = front_[index(row, x)];
-            if (!look.known || !pens_.fits(pen_, need_of(look))) {
+            if (!look.known || !pens_.fits(pen, need_of(look))) {
                 resend.clear();
                 break;
             }
@@ -467,22 +571,23 @@ void TerminalPresenter::move_to(std::string& out, int row, int column, bool prin
             move = std::move(resend);
         }
     }
-    out += move;
-    cursor_ = TerminalCursor::at_cell(row, column);
+    return move;
 }
 
-void TerminalPresenter::advance_after_write(int row, int last_column) {
+TerminalCursor TerminalPresenter::cursor_after_write(int row, int last_column) const {
     if (last_column < size_.columns) {
-        cursor_ = TerminalCursor::at_cell(row, last_column + 1);
-    } else if (margins_off_ || !caps_.auto_margins) {
-        cursor_ = TerminalCursor::at_cell(row, last_column);
-    } else if (caps_.eat_newline_glitch) {
-        cursor_ = TerminalCursor{TerminalCursor::Kind::wrap_pending, row, last_column};
-    } else if (row < size_.rows) {
-        cursor_ = TerminalCursor::at_cell(row + 1, 1);
-    } else {
-        cursor_ = TerminalCursor{};
+        return TerminalCursor::at_cell(row, last_column + 1);
     }
+    if (margins_off_ || !caps_.auto_margins) {
+        return TerminalCursor::at_cell(row, last_column);
+    }
+    if (caps_.eat_newline_glitch) {
+        return TerminalCursor{TerminalCursor::Kind::wrap_pending, row, last_column};
+    }
+    if (row < size_.rows) {
+        return TerminalCursor::at_cell(row + 1, 1);
+    }
+    return TerminalCursor{};
 }
 
 void TerminalPresenter::hide_cursor(std::string& out) {

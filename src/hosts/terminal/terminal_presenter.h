@@ -90,10 +90,39 @@ class TerminalPresenter {
     void repaint_start(std::string& out);
     void scroll_if_cheaper(std::string& out);
     std::string scroll_sequence(int k) const;
+    // How a piece of a row is painted: one cell, a repeat of one 7-bit character, an
+    // erase of cells or of the rest of the row.
+    enum class Way { one_cell, repeat, erase, erase_line };
+    struct Piece {
+        Way way = Way::one_cell;
+        int row = 1;
+        int column = 1;
+        int cells = 1;
+        Look look;
+    };
+    // Pieces painted one after another with no move between them: [first, last).
+    struct Stroke {
+        std::size_t first = 0;
+        std::size_t last = 0;
+    };
+    // Where a stroke leaves the cursor and the pen, from a given pen.
+    struct StrokeEnd {
+        TerminalCursor cursor;
+        Pen pen;
+    };
+
     void paint_rows(std::string& out);
-    int paint_from(std::string& out, int row, int column);
+    Piece plan_from(int row, int column);
+    void group_strokes();
+    std::vector<std::size_t> stroke_order() const;
+    std::size_t entry_bytes(const TerminalCursor& cursor, const Pen& pen,
+                            const Stroke& stroke) const;
+    StrokeEnd stroke_end(const Stroke& stroke, Pen pen) const;
+    void paint(std::string& out, const Piece& piece);
     void move_to(std::string& out, int row, int column, bool printing);
-    void advance_after_write(int row, int last_column);
+    std::string move_string(const TerminalCursor& from, const Pen& pen, int row, int column,
+                            bool printing) const;
+    TerminalCursor cursor_after_write(int row, int last_column) const;
     bool writable(int row, int column) const;
     void erase_display(std::string& out);
     void place_cursor(std::string& out);
@@ -126,6 +155,9 @@ class TerminalPresenter {
     bool margins_off_ = false;
     Pen pen_;
     TerminalCursor cursor_;
+    // The frame being painted: its pieces in the order of the rows, and its strokes.
+    std::vector<Piece> pieces_;
+    std::vector<Stroke> strokes_;
     std::optional<bool> cursor_shown_;
 };
 
