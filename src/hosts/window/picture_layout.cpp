@@ -50,6 +50,15 @@ PictureLayout::PictureLayout(int window_width, int window_height, Aspect aspect,
         source_x_[static_cast<std::size_t>(x)] =
             static_cast<int>(static_cast<std::int64_t>(x) * kVgaWidth / width);
     }
+    if (width >= kVgaWidth) {
+        // Each dot's run of pixels; the runs differ by one at most.
+        dot_runs_.resize(kVgaWidth);
+        for (int dot = 0; dot < kVgaWidth; ++dot) {
+            dot_runs_[static_cast<std::size_t>(dot)] = static_cast<std::uint8_t>(
+                first_showing(dot + 1, kVgaWidth, width) - first_showing(dot, kVgaWidth, width));
+        }
+        widest_run_ = *std::max_element(dot_runs_.begin(), dot_runs_.end());
+    }
     source_y_.resize(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
         source_y_[static_cast<std::size_t>(y)] =
@@ -93,44 +102,82 @@ void PictureLayout::paint_line(const std::uint8_t* dots, const PixelRect& area,
     const int from = area.x - picture_.x;
     const int to = from + area.width;
     std::uint32_t* pixel = out + area.x;
-    // Whole multiples (nearly always): each dot's colour looked up once and written as
-    // its run of pixels. An area covers whole cells, so whole dots.
-    if (dot_width_ == 1) {
-        for (int x = from; x < to; ++x) {
-            *pixel++ = colours[dots[x]];
-        }
-        return;
-    }
-    if (dot_width_ == 2 && from % 2 == 0 && to % 2 == 0) {
-        // A dot's two pixels as one 8-byte store.
-        std::uint64_t pairs[16];
-        for (int i = 0; i < 16; ++i) {
-            pairs[i] = colours[i] | std::uint64_t{colours[i]} << 32;
-        }
-        for (int dot = from / 2; dot < to / 2; ++dot) {
-            std::memcpy(pixel, &pairs[dots[dot]], sizeof pairs[0]);
-            pixel += 2;
-        }
-        return;
+    // A picture as wide as the VGA's or wider (nearly always): each dot's colour looked
+    // up once and written as its run of pixels. An area covers whole cells, so whole
+    // dots.
+    const int first_dot = source_x_[static_cast<std::size_t>(from)];
+    const int end_dot = to == picture_.width ? kVgaWidth : source_x_[static_cast<std::size_t>(to)];
+    switch (widest_run_ * 2 + (dot_width_ != 0 ? 1 : 0)) {
+        case 1 * 2 + 1:
+            for (int dot = first_dot; dot < end_dot; ++dot) {
+                *pixel++ = colours[dots[dot]];
+            }
+            return;
+        case 2 * 2:
+            return paint_runs<2, false>(dots, first_dot, end_dot, colours, pixel);
+        case 2 * 2 + 1:
+            return paint_runs<2, true>(dots, first_dot, end_dot, colours, pixel);
+        case 3 * 2:
+            return paint_runs<3, false>(dots, first_dot, end_dot, colours, pixel);
+        case 3 * 2 + 1:
+            return paint_runs<3, true>(dots, first_dot, end_dot, colours, pixel);
+        case 4 * 2:
+            return paint_runs<4, false>(dots, first_dot, end_dot, colours, pixel);
+        case 4 * 2 + 1:
+            return paint_runs<4, true>(dots, first_dot, end_dot, colours, pixel);
+        case 5 * 2:
+            return paint_runs<5, false>(dots, first_dot, end_dot, colours, pixel);
+        case 6 * 2:
+            return paint_runs<6, false>(dots, first_dot, end_dot, colours, pixel);
+        default:
+            break;
     }
     for (int x = from; x < to; ++x) {
         *pixel++ = colours[dots[source_x_[static_cast<std::size_t>(x)]]];
     }
 }
 
+template <int kWidestRun, bool kWhole>
+void PictureLayout::paint_runs(const std::uint8_t* dots, int first_dot, int end_dot,
+                               const std::uint32_t (&colours)[16], std::uint32_t* pixel) const {
+    // Every dot but the last writes the widest run, one pixel more than its own where
+    // the runs differ: the next dot's first pixel, which that dot writes again.
+    const std::uint8_t* runs = dot_runs_.data();
+    int dot = first_dot;
+    for (; dot + 1 < end_dot; ++dot) {
+        const std::uint32_t colour = colours[dots[dot]];
+        for (int i = 0; i < kWidestRun; ++i) {
+            pixel[i] = colour;
+        }
+        pixel += kWhole ? kWidestRun : runs[dot];
+    }
+    if (dot < end_dot) {
+        const std::uint32_t colour = colours[dots[dot]];
+        for (int i = 0; i < runs[dot]; ++i) {
+            pixel[i] = colour;
+        }
+    }
+}
+
 bool PictureLayout::move_rows_up(int rows, int last_row, std::uint8_t* pixels, int pitch) const {
-    if (picture_.height % kVgaHeight != 0 || rows <= 0 || rows >= last_row) {
+    // Every dot line must show on some window line to be taken from there.
+    if (picture_.height < kVgaHeight || rows <= 0 || rows >= last_row) {
         return false;
     }
-    const int row_lines = picture_.height / kScreenRows;
-    const auto line = [&](int row) {
-        return pixels + static_cast<std::ptrdiff_t>(picture_.y + (row - 1) * row_lines) * pitch +
+    const int moved_lines = rows * kCellHeight;
+    const auto line = [&](int y) {
+        return pixels + static_cast<std::ptrdiff_t>(picture_.y + y) * pitch +
                static_cast<std::ptrdiff_t>(picture_.x) * 4;
     };
     const std::size_t bytes = static_cast<std::size_t>(picture_.width) * 4;
-    for (int y = 0; y < (last_row - rows) * row_lines; ++y) {
-        std::memmove(line(1) + static_cast<std::ptrdiff_t>(y) * pitch,
-                     line(1 + rows) + static_cast<std::ptrdiff_t>(y) * pitch, bytes);
+    // Each window line of the rows that stay takes the pixels of a line that showed the
+    // dot line now due there. That line lies below it, not yet overwritten, so the
+    // lines are copied top to bottom; at a whole multiple it is the line one move below.
+    const int end = first_showing((last_row - rows) * kCellHeight, kVgaHeight, picture_.height);
+    for (int y = 0; y < end; ++y) {
+        const int dot_line = source_y_[static_cast<std::size_t>(y)] + moved_lines;
+        const int from = first_showing(dot_line, kVgaHeight, picture_.height);
+        std::memcpy(line(y), line(from), bytes);
     }
     return true;
 }

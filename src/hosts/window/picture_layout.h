@@ -42,7 +42,7 @@ class PictureLayout {
 
     // Moves the window lines of cell rows (1 + rows) to `last_row` up to row 1, as the
     // picture's dots moved when the screen scrolled; false (nothing moved) where the
-    // rows are not each the same whole number of window lines.
+    // picture is shrunk to fewer window lines than dot lines.
     bool move_rows_up(int rows, int last_row, std::uint8_t* pixels, int pitch) const;
 
   private:
@@ -50,11 +50,21 @@ class PictureLayout {
     void paint_line(const std::uint8_t* dots, const PixelRect& area,
                     const std::uint32_t (&colours)[16], std::uint32_t* out) const;
 
+    // Paints dots first_dot to end_dot - 1 of a line from `pixel` on, each as its run of
+    // pixels, none wider than kWidestRun (and each that wide where kWhole).
+    template <int kWidestRun, bool kWhole>
+    void paint_runs(const std::uint8_t* dots, int first_dot, int end_dot,
+                    const std::uint32_t (&colours)[16], std::uint32_t* pixel) const;
+
     PixelRect picture_;
     // Window pixels per dot across, where each dot is that many pixels wide (a whole
     // multiple); 0 otherwise.
     int dot_width_ = 0;
     std::vector<int> source_x_;  // for each column of the picture, its dot's x
+    // For a picture at least as wide as the VGA's, each dot's pixels across, and the
+    // most of them; 0 for a narrower one.
+    std::vector<std::uint8_t> dot_runs_;
+    int widest_run_ = 0;
     std::vector<int> source_y_;  // for each line of the picture, its dot's y
 };
 
