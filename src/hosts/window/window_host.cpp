@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "os/exit_status.h"
 #include "os/host_error.h"
@@ -244,14 +245,14 @@ void WindowHost::show() {
     if (!layout_ || surface->w != layout_width_ || surface->h != layout_height_) {
         lay_out(*surface);
     }
-    const ChangedCells cells = frame_.draw(shown_, phase);
+    const ChangedCells& cells = frame_.draw(shown_, phase);
     picture_drawn_ = true;
     drawn_phase_ = phase;
     if (cells.empty() && !repaint_all_) {
         return;
     }
-    std::array<SDL_Rect, ChangedCells::kMostSpans + 1> rects{};
-    int count = 0;
+    std::vector<SDL_Rect>& rects = rects_;
+    rects.clear();
     if (SDL_MUSTLOCK(surface)) {
         SDL_LockSurface(surface);
     }
@@ -265,14 +266,14 @@ void WindowHost::show() {
                                    surface->pitch)) {
             layout_->paint(frame_, moved, colours_, pixels, surface->pitch);
         }
-        rects[static_cast<std::size_t>(count++)] = {moved.x, moved.y, moved.width, moved.height};
+        rects.push_back({moved.x, moved.y, moved.width, moved.height});
     }
     for (const CellRect& row : cells) {
         const PixelRect area = layout_->covering(row);
         layout_->paint(frame_, area, colours_, static_cast<std::uint8_t*>(surface->pixels),
                        surface->pitch);
         if (cells.scrolled_rows() == 0 || row.first_row > kScrollWindowRows) {
-            rects[static_cast<std::size_t>(count++)] = {area.x, area.y, area.width, area.height};
+            rects.push_back({area.x, area.y, area.width, area.height});
         }
     }
     if (SDL_MUSTLOCK(surface)) {
@@ -281,7 +282,7 @@ void WindowHost::show() {
     if (repaint_all_) {
         SDL_UpdateWindowSurface(window_.get());
     } else {
-        SDL_UpdateWindowSurfaceRects(window_.get(), rects.data(), count);
+        SDL_UpdateWindowSurfaceRects(window_.get(), rects.data(), static_cast<int>(rects.size()));
     }
     repaint_all_ = false;
     ++frames_shown_;

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/host.h"
 #include "core/stamped_key_queue.h"
@@ -119,6 +120,7 @@ class WindowHost : public KitHost {
     bool picture_drawn_ = false;  // frame_ holds shown_ as drawn in drawn_phase_
     BlinkPhase drawn_phase_;
     bool repaint_all_ = true;
+    std::vector<SDL_Rect> rects_;  // the rectangles of a frame, kept from frame to frame
     std::uint64_t frames_shown_ = 0;
     PcKeyboard keyboard_;
     // Each key with the machine time by which it had arrived. SDL's queue holds the
