@@ -20,6 +20,7 @@
 #include "window/foreign_window.h"
 #include "window/screen_lock_key_relay.h"
 #include "window/x_keycodes.h"
+#include "window/x_shm_pixels.h"
 
 namespace accessgate {
 
@@ -179,6 +180,7 @@ void WindowHost::open_window(const WindowHostOptions& options) {
         SDL_ShowCursor(SDL_DISABLE);
     }
     clear_window();
+    x_pixels_ = XShmPixels::open(window_.get());
 }
 
 void WindowHost::open_locker_window(unsigned long window) {
@@ -190,6 +192,7 @@ void WindowHost::open_locker_window(unsigned long window) {
     foreign_wake_ = ForeignWindowWake::open(window_.get());
     SDL_ShowCursor(SDL_DISABLE);
     clear_window();
+    x_pixels_ = XShmPixels::open(window_.get());
 }
 
 void WindowHost::clear_window() {
@@ -212,21 +215,54 @@ WindowHost::~WindowHost() {
     signals_.reset();
     locker_keys_.reset();
     foreign_wake_.reset();
+    x_pixels_.reset();  // its last pictures read before the window goes
     window_.reset();
     if (video_started_) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 }
 
-void WindowHost::lay_out(SDL_Surface& surface) {
-    layout_.emplace(surface.w, surface.h, aspect_, scale_);
-    layout_width_ = surface.w;
-    layout_height_ = surface.h;
-    for (std::size_t i = 0; i < kVgaPalette.size(); ++i) {
-        const Rgb c = kVgaPalette[i];
-        colours_[i] = SDL_MapRGB(surface.format, c.r, c.g, c.b);
+std::optional<WindowHost::Canvas> WindowHost::canvas() {
+    if (x_pixels_) {
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(window_.get(), &width, &height);
+        if (x_pixels_->ready(std::max(width, 1), std::max(height, 1))) {
+            return Canvas{x_pixels_->pixels(), x_pixels_->pitch(), x_pixels_->width(),
+                          x_pixels_->height()};
+        }
+        // No shared memory at this size: SDL's own surface from here on.
+        x_pixels_.reset();
+        layout_.reset();
     }
-    SDL_FillRect(&surface, nullptr, SDL_MapRGB(surface.format, 0, 0, 0));
+    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+    if (surface == nullptr || surface->format->BytesPerPixel != 4) {
+        return std::nullopt;
+    }
+    return Canvas{static_cast<std::uint8_t*>(surface->pixels), surface->pitch, surface->w,
+                  surface->h};
+}
+
+std::uint32_t WindowHost::pixel_of(Rgb colour) {
+    if (x_pixels_) {
+        return x_pixels_->pixel_of(colour);
+    }
+    return SDL_MapRGB(SDL_GetWindowSurface(window_.get())->format, colour.r, colour.g, colour.b);
+}
+
+void WindowHost::lay_out(const Canvas& canvas) {
+    layout_.emplace(canvas.width, canvas.height, aspect_, scale_);
+    layout_width_ = canvas.width;
+    layout_height_ = canvas.height;
+    for (std::size_t i = 0; i < kVgaPalette.size(); ++i) {
+        colours_[i] = pixel_of(kVgaPalette[i]);
+    }
+    const std::uint32_t black = pixel_of(Rgb{0, 0, 0});
+    for (int y = 0; y < canvas.height; ++y) {
+        auto* line = reinterpret_cast<std::uint32_t*>(
+            canvas.pixels + static_cast<std::ptrdiff_t>(y) * canvas.pitch);
+        std::fill(line, line + canvas.width, black);
+    }
     frame_.invalidate();
     repaint_all_ = true;
 }
@@ -238,12 +274,13 @@ void WindowHost::show() {
     if (!repaint_all_ && picture_drawn_ && (!shown_blinks_ || phase == drawn_phase_)) {
         return;
     }
-    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
-    if (surface == nullptr || surface->format->BytesPerPixel != 4) {
+    const std::optional<Canvas> drawn_in = canvas();
+    if (!drawn_in) {
         return;
     }
-    if (!layout_ || surface->w != layout_width_ || surface->h != layout_height_) {
-        lay_out(*surface);
+    const Canvas& canvas = *drawn_in;
+    if (!layout_ || canvas.width != layout_width_ || canvas.height != layout_height_) {
+        lay_out(canvas);
     }
     const ChangedCells& cells = frame_.draw(shown_, phase);
     picture_drawn_ = true;
@@ -253,33 +290,30 @@ void WindowHost::show() {
     }
     std::vector<SDL_Rect>& rects = rects_;
     rects.clear();
-    if (SDL_MUSTLOCK(surface)) {
-        SDL_LockSurface(surface);
-    }
     if (cells.scrolled_rows() > 0) {
         // The scrolled rows' pixels move as their dots did; where they cannot, they are
         // painted again. Either way the rows go to the display whole.
         const PixelRect moved =
             layout_->covering(CellRect{1, 1, kScrollWindowRows, kScreenColumns});
-        auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
-        if (!layout_->move_rows_up(cells.scrolled_rows(), kScrollWindowRows, pixels,
-                                   surface->pitch)) {
-            layout_->paint(frame_, moved, colours_, pixels, surface->pitch);
+        if (!layout_->move_rows_up(cells.scrolled_rows(), kScrollWindowRows, canvas.pixels,
+                                   canvas.pitch)) {
+            layout_->paint(frame_, moved, colours_, canvas.pixels, canvas.pitch);
         }
         rects.push_back({moved.x, moved.y, moved.width, moved.height});
     }
     for (const CellRect& row : cells) {
         const PixelRect area = layout_->covering(row);
-        layout_->paint(frame_, area, colours_, static_cast<std::uint8_t*>(surface->pixels),
-                       surface->pitch);
+        layout_->paint(frame_, area, colours_, canvas.pixels, canvas.pitch);
         if (cells.scrolled_rows() == 0 || row.first_row > kScrollWindowRows) {
             rects.push_back({area.x, area.y, area.width, area.height});
         }
     }
-    if (SDL_MUSTLOCK(surface)) {
-        SDL_UnlockSurface(surface);
-    }
     if (repaint_all_) {
+        rects.assign(1, SDL_Rect{0, 0, canvas.width, canvas.height});
+    }
+    if (x_pixels_) {
+        x_pixels_->send(rects);
+    } else if (repaint_all_) {
         SDL_UpdateWindowSurface(window_.get());
     } else {
         SDL_UpdateWindowSurfaceRects(window_.get(), rects.data(), static_cast<int>(rects.size()));
