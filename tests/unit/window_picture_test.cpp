@@ -278,6 +278,9 @@ TEST(VgaFrame, AScrollMovesTheDrawingAndDrawsOnlyTheRowsThatCameIn) {
             const PixelRect all = layout.covering(CellRect{1, 1, 25, 80});
             layout.paint(shown, all, colours, bytes, width * 4);
             const ChangedCells cells = shown.draw(after, BlinkPhase{});
+            if (scale == Scale::whole && aspect == Aspect::square) {
+                EXPECT_EQ(layout.row_moves(by, 24).size(), 1U) << "one copy at a whole multiple";
+            }
             ASSERT_EQ(layout.move_rows_up(cells.scrolled_rows(), 24, bytes, width * 4), moves);
             if (!moves) {
                 continue;

@@ -159,27 +159,48 @@ void PictureLayout::paint_runs(const std::uint8_t* dots, int first_dot, int end_
     }
 }
 
-bool PictureLayout::move_rows_up(int rows, int last_row, std::uint8_t* pixels, int pitch) const {
+std::vector<LineMove> PictureLayout::row_moves(int rows, int last_row) const {
+    std::vector<LineMove> moves;
     // Every dot line must show on some window line to be taken from there.
     if (picture_.height < kVgaHeight || rows <= 0 || rows >= last_row) {
-        return false;
+        return moves;
     }
     const int moved_lines = rows * kCellHeight;
-    const auto line = [&](int y) {
-        return pixels + static_cast<std::ptrdiff_t>(picture_.y + y) * pitch +
-               static_cast<std::ptrdiff_t>(picture_.x) * 4;
-    };
-    const std::size_t bytes = static_cast<std::size_t>(picture_.width) * 4;
-    // Each window line of the rows that stay takes the pixels of a line that showed the
-    // dot line now due there. That line lies below it, not yet overwritten, so the
-    // lines are copied top to bottom; at a whole multiple it is the line one move below.
+    // Each window line of the rows that stay takes a line that showed the dot line now
+    // due there: one below it, so the lines go top to bottom. Of the lines that showed
+    // it, the one as far below as the line before took keeps the run going (at a whole
+    // multiple there is one run).
     const int end = first_showing((last_row - rows) * kCellHeight, kVgaHeight, picture_.height);
     for (int y = 0; y < end; ++y) {
         const int dot_line = source_y_[static_cast<std::size_t>(y)] + moved_lines;
-        const int from = first_showing(dot_line, kVgaHeight, picture_.height);
-        std::memcpy(line(y), line(from), bytes);
+        const int first = first_showing(dot_line, kVgaHeight, picture_.height);
+        const int after = first_showing(dot_line + 1, kVgaHeight, picture_.height);
+        if (!moves.empty()) {
+            LineMove& run = moves.back();
+            const int from = y + run.from - run.to;
+            if (run.to + run.count == picture_.y + y && from >= first && from < after) {
+                ++run.count;
+                continue;
+            }
+        }
+        moves.push_back({picture_.y + y, picture_.y + first, 1});
     }
-    return true;
+    return moves;
+}
+
+bool PictureLayout::move_rows_up(int rows, int last_row, std::uint8_t* pixels, int pitch) const {
+    const std::vector<LineMove> moves = row_moves(rows, last_row);
+    const auto line = [&](int y) {
+        return pixels + static_cast<std::ptrdiff_t>(y) * pitch +
+               static_cast<std::ptrdiff_t>(picture_.x) * 4;
+    };
+    const std::size_t bytes = static_cast<std::size_t>(picture_.width) * 4;
+    for (const LineMove& move : moves) {
+        for (int i = 0; i < move.count; ++i) {
+            std::memcpy(line(move.to + i), line(move.from + i), bytes);
+        }
+    }
+    return !moves.empty();
 }
 
 }  // namespace accessgate

@@ -22,6 +22,15 @@ struct PixelRect {
     friend bool operator==(PixelRect, PixelRect) = default;
 };
 
+// Window lines `to` to `to + count - 1` of the picture's width take the pixels of lines
+// `from` on.
+struct LineMove {
+    int to = 0;
+    int from = 0;
+    int count = 0;
+    friend bool operator==(LineMove, LineMove) = default;
+};
+
 // The scale a picture takes: the one asked for, or for `automatic` the whole screen
 // filled as a monitor filled its tube, and a window (the screen locker's picture too) in
 // whole multiples of the picture, dot for dot.
@@ -40,9 +49,11 @@ class PictureLayout {
     void paint(const VgaFrame& frame, const PixelRect& area, const std::uint32_t (&colours)[16],
                std::uint8_t* pixels, int pitch) const;
 
-    // Moves the window lines of cell rows (1 + rows) to `last_row` up to row 1, as the
-    // picture's dots moved when the screen scrolled; false (nothing moved) where the
-    // picture is shrunk to fewer window lines than dot lines.
+    // The copies of window lines, top to bottom, that move the lines of cell rows
+    // (1 + rows) to `last_row` up to row 1, as the picture's dots moved when the screen
+    // scrolled; none where the picture is shrunk to fewer window lines than dot lines.
+    std::vector<LineMove> row_moves(int rows, int last_row) const;
+    // Makes those copies in `pixels`; false (nothing moved) where there are none.
     bool move_rows_up(int rows, int last_row, std::uint8_t* pixels, int pitch) const;
 
   private:

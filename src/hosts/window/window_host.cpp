@@ -290,25 +290,41 @@ void WindowHost::show() {
     }
     std::vector<SDL_Rect>& rects = rects_;
     rects.clear();
+    // Whether the scrolled rows go to the display whole: not where the server moved them.
+    bool scrolled_rows_sent = false;
     if (cells.scrolled_rows() > 0) {
-        // The scrolled rows' pixels move as their dots did; where they cannot, they are
-        // painted again. Either way the rows go to the display whole.
+        // The scrolled rows' pixels move as their dots did: on the X server, or in the
+        // window's pixels, which then go to the display whole; where they cannot, they
+        // are painted again.
         const PixelRect moved =
             layout_->covering(CellRect{1, 1, kScrollWindowRows, kScreenColumns});
-        if (!layout_->move_rows_up(cells.scrolled_rows(), kScrollWindowRows, canvas.pixels,
-                                   canvas.pitch)) {
-            layout_->paint(frame_, moved, colours_, canvas.pixels, canvas.pitch);
+        const std::vector<LineMove> moves =
+            layout_->row_moves(cells.scrolled_rows(), kScrollWindowRows);
+        if (x_pixels_ && !moves.empty()) {
+            const PixelRect& picture = layout_->picture();
+            x_pixels_->copy_lines(moves, picture.x, picture.width);
+        } else {
+            if (!layout_->move_rows_up(cells.scrolled_rows(), kScrollWindowRows, canvas.pixels,
+                                       canvas.pitch)) {
+                layout_->paint(frame_, moved, colours_, canvas.pixels, canvas.pitch);
+            }
+            rects.push_back({moved.x, moved.y, moved.width, moved.height});
+            scrolled_rows_sent = true;
         }
-        rects.push_back({moved.x, moved.y, moved.width, moved.height});
     }
     for (const CellRect& row : cells) {
         const PixelRect area = layout_->covering(row);
         layout_->paint(frame_, area, colours_, canvas.pixels, canvas.pitch);
-        if (cells.scrolled_rows() == 0 || row.first_row > kScrollWindowRows) {
+        if (!scrolled_rows_sent || row.first_row > kScrollWindowRows) {
             rects.push_back({area.x, area.y, area.width, area.height});
         }
     }
     if (repaint_all_) {
+        if (x_pixels_) {
+            // Lines the server moved are not moved here: all of it painted afresh.
+            layout_->paint(frame_, layout_->covering(CellRect{1, 1, kScreenRows, kScreenColumns}),
+                           colours_, canvas.pixels, canvas.pitch);
+        }
         rects.assign(1, SDL_Rect{0, 0, canvas.width, canvas.height});
     }
     if (x_pixels_) {
@@ -495,6 +511,9 @@ void WindowHost::wait(Periods earliest, Periods latest, WakeOn wake) {
         return;
     }
     if (!closed_) {
+        if (x_pixels_ && x_pixels_->copies_lost()) {
+            repaint_all_ = true;
+        }
         show();  // a blink phase may have changed
     }
     if (!closed_ && shown_blinks_) {

@@ -119,8 +119,9 @@ std::unique_ptr<XShmPixels> XShmPixels::open(SDL_Window* window) {
         attributes.depth == 32 ? 0xFFFF'FFFFu : (1u << attributes.depth) - 1;
     pixels->opaque_ = depth_bits & ~(pixels->masks_[0] | pixels->masks_[1] | pixels->masks_[2]);
     pixels->completion_event_ = XShmGetEventBase(d) + ShmCompletion;
+    // A copy tells what it could not copy (GraphicsExpose), or that it copied all.
     XGCValues values{};
-    values.graphics_exposures = False;
+    values.graphics_exposures = True;
     pixels->gc_ = XCreateGC(d, pixels->window_, GCGraphicsExposures, &values);
     if (!pixels->make_memory(std::max(attributes.width, 1), std::max(attributes.height, 1))) {
         return nullptr;
@@ -129,7 +130,7 @@ std::unique_ptr<XShmPixels> XShmPixels::open(SDL_Window* window) {
 }
 
 XShmPixels::~XShmPixels() {
-    wait_for_completion();
+    read_events(true);
     free_memory();
     if (gc_ != nullptr) {
         XFreeGC(display_.get(), gc_);
@@ -210,31 +211,50 @@ void XShmPixels::free_memory() {
     height_ = 0;
 }
 
-void XShmPixels::wait_for_completion() {
+void XShmPixels::read_events(bool all_read) {
     Display* display = display_.get();
-    XEvent event;
-    // This connection selects no events: what comes is the completion of each picture
-    // sent, by the time the next frame is drawn already there to read.
-    while (unread_ > 0 && XCheckTypedEvent(display, completion_event_, &event)) {
-        --unread_;
-    }
-    if (unread_ > 0) {
-        // Not yet (or never, a request the server refused): its reply to a round trip
-        // says the server is past them all.
+    if (all_read) {
         XSync(display, False);
-        while (XCheckTypedEvent(display, completion_event_, &event)) {
+    }
+    // This connection selects no events: what comes is the completion of each picture
+    // sent (by the time the next frame is drawn, already there to read) and what each
+    // copy met.
+    XEvent event;
+    while (XPending(display) > 0) {
+        XNextEvent(display, &event);
+        if (event.type == completion_event_ && unread_ > 0) {
+            --unread_;
+        } else if (event.type == GraphicsExpose) {
+            copies_lost_ = true;
         }
-        unread_ = 0;
+    }
+    if (all_read) {
+        unread_ = 0;  // also a picture the server refused, which never completes
     }
 }
 
 bool XShmPixels::ready(int width, int height) {
-    wait_for_completion();
+    read_events(false);
+    if (unread_ > 0) {
+        read_events(true);
+    }
     if (width == width_ && height == height_) {
         return true;
     }
     free_memory();
     return make_memory(width, height);
+}
+
+void XShmPixels::copy_lines(const std::vector<LineMove>& moves, int x, int width) {
+    for (const LineMove& move : moves) {
+        XCopyArea(display_.get(), window_, window_, gc_, x, move.from, static_cast<unsigned>(width),
+                  static_cast<unsigned>(move.count), x, move.to);
+    }
+}
+
+bool XShmPixels::copies_lost() {
+    read_events(false);
+    return std::exchange(copies_lost_, false);
 }
 
 void XShmPixels::send(const std::vector<SDL_Rect>& rects) {
@@ -247,8 +267,8 @@ void XShmPixels::send(const std::vector<SDL_Rect>& rects) {
     }
     if (!rects.empty()) {
         ++unread_;
-        XFlush(display);
     }
+    XFlush(display);
 }
 
 }  // namespace accessgate

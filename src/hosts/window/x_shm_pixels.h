@@ -3,7 +3,8 @@
 // the host's own. SDL's surface update waits for the server's reply after every picture:
 // a round trip, and so a wake-up, each frame. Here the server's word that it has read a
 // picture (its completion event, on this connection, which SDL's wait does not watch)
-// is looked at only before the memory is drawn in again, when it has long come.
+// is looked at only before the memory is drawn in again, when it has long come. A
+// scroll moves the window's lines on the server.
 #include <SDL_video.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "text_screen/vga_palette.h"
+#include "window/picture_layout.h"
 
 struct _XDisplay;
 struct _XImage;
@@ -42,6 +44,12 @@ class XShmPixels {
     bool ready(int width, int height);
     // Sends these rectangles of the memory to the window, without waiting.
     void send(const std::vector<SDL_Rect>& rects);
+    // Moves lines of the window's own pixels on the server, `width` pixels from `x`
+    // across: a scroll costs neither drawing nor sending. Sent with the next send().
+    void copy_lines(const std::vector<LineMove>& moves, int x, int width);
+    // Whether a copy since the last call met lines the server did not have (another
+    // window over them): the window is to be drawn whole again.
+    bool copies_lost();
 
   private:
     struct CloseDisplay {
@@ -54,7 +62,9 @@ class XShmPixels {
     XShmPixels(Connection display, unsigned long window);
     bool make_memory(int width, int height);
     void free_memory();
-    void wait_for_completion();
+    // Takes what the server sent on this connection; with `all_read`, after a round
+    // trip that makes sure every picture sent has been read.
+    void read_events(bool all_read);
 
     Connection display_;
     unsigned long window_;
@@ -71,6 +81,7 @@ class XShmPixels {
     int width_ = 0;
     int height_ = 0;
     int unread_ = 0;  // pictures sent whose completion has not come yet
+    bool copies_lost_ = false;
 };
 
 }  // namespace accessgate
