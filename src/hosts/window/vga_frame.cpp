@@ -77,13 +77,17 @@ const ChangedCells& VgaFrame::draw(const ScreenPicture& picture, BlinkPhase phas
     }
     for (int row = 1; row <= kScreenRows; ++row) {
         const bool forced = !drawn_ || force_row_[static_cast<std::size_t>(row - 1)];
-        if (!forced && !row_may_differ_unchanged(picture, phase, row) &&
-            std::equal(&picture.cell(row, 1), &picture.cell(row, 1) + kScreenColumns,
-                       &picture_.cell(row, 1))) {
+        const bool cells_alone = !forced && !row_may_differ_unchanged(picture, phase, row);
+        const Cell* now = &picture.cell(row, 1);
+        const Cell* before = &picture_.cell(row, 1);
+        if (cells_alone && std::equal(now, now + kScreenColumns, before)) {
             continue;  // most rows of most frames
         }
         for (int column = 1; column <= kScreenColumns; ++column) {
-            if (forced || looks_changed(picture, phase, row, column)) {
+            const bool changed_cell = cells_alone
+                                          ? now[column - 1] != before[column - 1]
+                                          : forced || looks_changed(picture, phase, row, column);
+            if (changed_cell) {
                 draw_cell(picture, phase, row, column);
                 changed.add(row, column);
             }
