@@ -326,7 +326,8 @@ TEST(PictureLayout, PaintsEachWindowPixelFromItsDotAndNothingOutsideTheArea) {
         {3840, 2160, Aspect::square, Scale::fit},
     };
     for (const auto& c : cases) {
-        for (const CellRect cells : {CellRect{7, 11, 9, 30}, CellRect{1, 61, 2, 80}}) {
+        for (const CellRect cells :
+             {CellRect{7, 11, 9, 30}, CellRect{1, 61, 2, 80}, CellRect{4, 12, 4, 12}}) {
             const PictureLayout layout(c.width, c.height, c.aspect, c.scale);
             const PixelRect p = layout.picture();
             const PixelRect area = layout.covering(cells);

@@ -1,6 +1,7 @@
 #include "window/picture_layout.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace accessgate {
@@ -80,6 +81,20 @@ PixelRect PictureLayout::covering(const CellRect& cells) const {
 void PictureLayout::paint(const VgaFrame& frame, const PixelRect& area,
                           const std::uint32_t (&colours)[16], std::uint8_t* pixels,
                           int pitch) const {
+    // At the VGA's own width, two dots a look-up: each pair of colours, in the pixels'
+    // memory order, as one 8-byte store.
+    ColourPairs pairs;
+    if (widest_run_ == 1) {
+        for (unsigned first = 0; first < 16; ++first) {
+            for (unsigned second = 0; second < 16; ++second) {
+                const std::uint64_t low = colours[first];
+                const std::uint64_t high = colours[second];
+                pairs[first | second << 4] = std::endian::native == std::endian::little
+                                                 ? low | high << 32
+                                                 : high | low << 32;
+            }
+        }
+    }
     int drawn_source_line = -1;
     for (int y = area.y; y < area.y + area.height; ++y) {
         const int source_line = source_y_[static_cast<std::size_t>(y - picture_.y)];
@@ -92,13 +107,14 @@ void PictureLayout::paint(const VgaFrame& frame, const PixelRect& area,
             std::copy(above + area.x, above + area.x + area.width, out + area.x);
             continue;
         }
-        paint_line(frame.line(source_line), area, colours, out);
+        paint_line(frame.line(source_line), area, colours, pairs, out);
         drawn_source_line = source_line;
     }
 }
 
 void PictureLayout::paint_line(const std::uint8_t* dots, const PixelRect& area,
-                               const std::uint32_t (&colours)[16], std::uint32_t* out) const {
+                               const std::uint32_t (&colours)[16], const ColourPairs& pairs,
+                               std::uint32_t* out) const {
     const int from = area.x - picture_.x;
     const int to = from + area.width;
     std::uint32_t* pixel = out + area.x;
@@ -108,11 +124,17 @@ void PictureLayout::paint_line(const std::uint8_t* dots, const PixelRect& area,
     const int first_dot = source_x_[static_cast<std::size_t>(from)];
     const int end_dot = to == picture_.width ? kVgaWidth : source_x_[static_cast<std::size_t>(to)];
     switch (widest_run_ * 2 + (dot_width_ != 0 ? 1 : 0)) {
-        case 1 * 2 + 1:
-            for (int dot = first_dot; dot < end_dot; ++dot) {
-                *pixel++ = colours[dots[dot]];
+        case 1 * 2 + 1: {
+            int dot = first_dot;
+            for (; dot + 1 < end_dot; dot += 2) {
+                std::memcpy(pixel, &pairs[dots[dot] | dots[dot + 1] << 4], sizeof pairs[0]);
+                pixel += 2;
+            }
+            if (dot < end_dot) {
+                *pixel = colours[dots[dot]];
             }
             return;
+        }
         case 2 * 2:
             return paint_runs<2, false>(dots, first_dot, end_dot, colours, pixel);
         case 2 * 2 + 1:

@@ -6,6 +6,7 @@
 // the 4:3 shape a CRT gave it: for whole multiples the width a multiple of 720, the
 // height 3/4 of it, each of the 400 lines drawn as the nearest window lines. A window
 // smaller than the picture gets it shrunk to fit.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -57,9 +58,14 @@ class PictureLayout {
     bool move_rows_up(int rows, int last_row, std::uint8_t* pixels, int pitch) const;
 
   private:
-    // Paints one window line of `area` from dot line `dots`.
+    // For each two dots (the first in the low 4 bits), their two pixels.
+    using ColourPairs = std::array<std::uint64_t, 256>;
+
+    // Paints one window line of `area` from dot line `dots`; `pairs` serves a picture
+    // as wide as the VGA's.
     void paint_line(const std::uint8_t* dots, const PixelRect& area,
-                    const std::uint32_t (&colours)[16], std::uint32_t* out) const;
+                    const std::uint32_t (&colours)[16], const ColourPairs& pairs,
+                    std::uint32_t* out) const;
 
     // Paints dots first_dot to end_dot - 1 of a line from `pixel` on, each as its run of
     // pixels, none wider than kWidestRun (and each that wide where kWhole).
