@@ -256,11 +256,16 @@ TEST(VgaFrame, AScrollMovesTheDrawingAndDrawsOnlyTheRowsThatCameIn) {
         EXPECT_EQ(rows, want) << "by " << by;
 
         // In the window: the old picture's pixels moved up, then the changed spans.
-        for (const auto& [width, height, moves] :
-             {std::tuple{1920, 1080, true}, std::tuple{720, 400, true},
-              std::tuple{1280, 1024, false}}) {
-            const PictureLayout layout(width, height, Aspect::square,
-                                       width == 1280 ? Scale::fit : Scale::whole);
+        // Whole multiples, and the largest fit, whose rows are not whole numbers of
+        // window lines; a picture shrunk below its dot lines is painted again.
+        for (const auto& [width, height, aspect, scale, moves] :
+             {std::tuple{1920, 1080, Aspect::square, Scale::whole, true},
+              std::tuple{720, 400, Aspect::square, Scale::whole, true},
+              std::tuple{1920, 1080, Aspect::square, Scale::fit, true},
+              std::tuple{1280, 1024, Aspect::crt_4_3, Scale::fit, true},
+              std::tuple{1440, 1080, Aspect::crt_4_3, Scale::whole, true},
+              std::tuple{640, 350, Aspect::square, Scale::fit, false}}) {
+            const PictureLayout layout(width, height, aspect, scale);
             std::uint32_t colours[16];
             for (std::uint32_t i = 0; i < 16; ++i) {
                 colours[i] = 0x100 + i;
@@ -273,6 +278,9 @@ TEST(VgaFrame, AScrollMovesTheDrawingAndDrawsOnlyTheRowsThatCameIn) {
             const PixelRect all = layout.covering(CellRect{1, 1, 25, 80});
             layout.paint(shown, all, colours, bytes, width * 4);
             const ChangedCells cells = shown.draw(after, BlinkPhase{});
+            if (scale == Scale::whole && aspect == Aspect::square) {
+                EXPECT_EQ(layout.row_moves(by, 24).size(), 1U) << "one copy at a whole multiple";
+            }
             ASSERT_EQ(layout.move_rows_up(cells.scrolled_rows(), 24, bytes, width * 4), moves);
             if (!moves) {
                 continue;
@@ -313,27 +321,35 @@ TEST(PictureLayout, PaintsEachWindowPixelFromItsDotAndNothingOutsideTheArea) {
         {640, 480, Aspect::square},
         {1280, 1024, Aspect::square, Scale::fit},
         {1280, 1024, Aspect::crt_4_3, Scale::fit},
+        {1920, 1080, Aspect::square, Scale::fit},
+        {2160, 1200, Aspect::square},
+        {3840, 2160, Aspect::square, Scale::fit},
     };
     for (const auto& c : cases) {
-        const PictureLayout layout(c.width, c.height, c.aspect, c.scale);
-        const PixelRect p = layout.picture();
-        const PixelRect area = layout.covering(CellRect{7, 11, 9, 30});
-        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(c.width * c.height), kUntouched);
-        layout.paint(frame, area, colours, reinterpret_cast<std::uint8_t*>(pixels.data()),
-                     c.width * 4);
-        long wrong = 0;
-        for (int y = 0; y < c.height; ++y) {
-            for (int x = 0; x < c.width; ++x) {
-                const bool inside = x >= area.x && x < area.x + area.width && y >= area.y &&
-                                    y < area.y + area.height;
-                const std::uint32_t want =
-                    inside
-                        ? colours[frame.dot((x - p.x) * 720 / p.width, (y - p.y) * 400 / p.height)]
-                        : kUntouched;
-                wrong += pixels[static_cast<std::size_t>(y * c.width + x)] != want;
+        for (const CellRect cells :
+             {CellRect{7, 11, 9, 30}, CellRect{1, 61, 2, 80}, CellRect{4, 12, 4, 12}}) {
+            const PictureLayout layout(c.width, c.height, c.aspect, c.scale);
+            const PixelRect p = layout.picture();
+            const PixelRect area = layout.covering(cells);
+            std::vector<std::uint32_t> pixels(static_cast<std::size_t>(c.width * c.height),
+                                              kUntouched);
+            layout.paint(frame, area, colours, reinterpret_cast<std::uint8_t*>(pixels.data()),
+                         c.width * 4);
+            long wrong = 0;
+            for (int y = 0; y < c.height; ++y) {
+                for (int x = 0; x < c.width; ++x) {
+                    const bool inside = x >= area.x && x < area.x + area.width && y >= area.y &&
+                                        y < area.y + area.height;
+                    const std::uint32_t want = inside
+                                                   ? colours[frame.dot((x - p.x) * 720 / p.width,
+                                                                       (y - p.y) * 400 / p.height)]
+                                                   : kUntouched;
+                    wrong += pixels[static_cast<std::size_t>(y * c.width + x)] != want;
+                }
             }
+            EXPECT_EQ(wrong, 0) << c.width << " x " << c.height << ", to column "
+                                << cells.last_column;
         }
-        EXPECT_EQ(wrong, 0) << c.width << " x " << c.height;
     }
 }
 

@@ -6,6 +6,7 @@
 // the 4:3 shape a CRT gave it: for whole multiples the width a multiple of 720, the
 // height 3/4 of it, each of the 400 lines drawn as the nearest window lines. A window
 // smaller than the picture gets it shrunk to fit.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,15 @@ struct PixelRect {
     int width = 0;
     int height = 0;
     friend bool operator==(PixelRect, PixelRect) = default;
+};
+
+// Window lines `to` to `to + count - 1` of the picture's width take the pixels of lines
+// `from` on.
+struct LineMove {
+    int to = 0;
+    int from = 0;
+    int count = 0;
+    friend bool operator==(LineMove, LineMove) = default;
 };
 
 // The scale a picture takes: the one asked for, or for `automatic` the whole screen
@@ -40,21 +50,38 @@ class PictureLayout {
     void paint(const VgaFrame& frame, const PixelRect& area, const std::uint32_t (&colours)[16],
                std::uint8_t* pixels, int pitch) const;
 
-    // Moves the window lines of cell rows (1 + rows) to `last_row` up to row 1, as the
-    // picture's dots moved when the screen scrolled; false (nothing moved) where the
-    // rows are not each the same whole number of window lines.
+    // The copies of window lines, top to bottom, that move the lines of cell rows
+    // (1 + rows) to `last_row` up to row 1, as the picture's dots moved when the screen
+    // scrolled; none where the picture is shrunk to fewer window lines than dot lines.
+    std::vector<LineMove> row_moves(int rows, int last_row) const;
+    // Makes those copies in `pixels`; false (nothing moved) where there are none.
     bool move_rows_up(int rows, int last_row, std::uint8_t* pixels, int pitch) const;
 
   private:
-    // Paints one window line of `area` from dot line `dots`.
+    // For each two dots (the first in the low 4 bits), their two pixels.
+    using ColourPairs = std::array<std::uint64_t, 256>;
+
+    // Paints one window line of `area` from dot line `dots`; `pairs` serves a picture
+    // as wide as the VGA's.
     void paint_line(const std::uint8_t* dots, const PixelRect& area,
-                    const std::uint32_t (&colours)[16], std::uint32_t* out) const;
+                    const std::uint32_t (&colours)[16], const ColourPairs& pairs,
+                    std::uint32_t* out) const;
+
+    // Paints dots first_dot to end_dot - 1 of a line from `pixel` on, each as its run of
+    // pixels, none wider than kWidestRun (and each that wide where kWhole).
+    template <int kWidestRun, bool kWhole>
+    void paint_runs(const std::uint8_t* dots, int first_dot, int end_dot,
+                    const std::uint32_t (&colours)[16], std::uint32_t* pixel) const;
 
     PixelRect picture_;
     // Window pixels per dot across, where each dot is that many pixels wide (a whole
     // multiple); 0 otherwise.
     int dot_width_ = 0;
     std::vector<int> source_x_;  // for each column of the picture, its dot's x
+    // For a picture at least as wide as the VGA's, each dot's pixels across, and the
+    // most of them; 0 for a narrower one.
+    std::vector<std::uint8_t> dot_runs_;
+    int widest_run_ = 0;
     std::vector<int> source_y_;  // for each line of the picture, its dot's y
 };
 

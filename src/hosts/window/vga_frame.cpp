@@ -1,6 +1,8 @@
 #include "window/vga_frame.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace accessgate {
 
@@ -14,6 +16,24 @@ bool cursor_shows(const ScreenPicture& picture, BlinkPhase phase, int row, int c
 bool glyph_shows(Cell cell, BlinkPhase phase) {
     return !cell.attribute.blink() || phase.characters_on;
 }
+
+constexpr std::uint64_t kEveryByte = 0x0101'0101'0101'0101;
+
+// For each row of a glyph's 8 bits (the leftmost dot the highest bit), the 8 dots in
+// memory order with 0xFF where the bit is set.
+constexpr std::array<std::uint64_t, 256> dot_masks() {
+    std::array<std::uint64_t, 256> masks{};
+    for (int bits = 0; bits < 256; ++bits) {
+        for (int x = 0; x < kGlyphWidth; ++x) {
+            if ((bits & (0x80 >> x)) != 0) {
+                const int byte = std::endian::native == std::endian::little ? x : 7 - x;
+                masks[static_cast<std::size_t>(bits)] |= std::uint64_t{0xFF} << (8 * byte);
+            }
+        }
+    }
+    return masks;
+}
+constexpr std::array<std::uint64_t, 256> kDotMasks = dot_masks();
 
 }  // namespace
 
@@ -45,8 +65,9 @@ void ChangedCells::add(int row, int column) {
     rows_[count_++] = {row, column, row, column};
 }
 
-ChangedCells VgaFrame::draw(const ScreenPicture& picture, BlinkPhase phase) {
-    ChangedCells changed;
+const ChangedCells& VgaFrame::draw(const ScreenPicture& picture, BlinkPhase phase) {
+    ChangedCells& changed = changed_;
+    changed.clear();
     if (drawn_ && phase == phase_) {
         const int scrolled = scroll_of(picture);
         if (scrolled > 0) {
@@ -55,9 +76,18 @@ ChangedCells VgaFrame::draw(const ScreenPicture& picture, BlinkPhase phase) {
         }
     }
     for (int row = 1; row <= kScreenRows; ++row) {
+        const bool forced = !drawn_ || force_row_[static_cast<std::size_t>(row - 1)];
+        const bool cells_alone = !forced && !row_may_differ_unchanged(picture, phase, row);
+        const Cell* now = &picture.cell(row, 1);
+        const Cell* before = &picture_.cell(row, 1);
+        if (cells_alone && std::equal(now, now + kScreenColumns, before)) {
+            continue;  // most rows of most frames
+        }
         for (int column = 1; column <= kScreenColumns; ++column) {
-            if (!drawn_ || force_row_[static_cast<std::size_t>(row - 1)] ||
-                looks_changed(picture, phase, row, column)) {
+            const bool changed_cell = cells_alone
+                                          ? now[column - 1] != before[column - 1]
+                                          : forced || looks_changed(picture, phase, row, column);
+            if (changed_cell) {
                 draw_cell(picture, phase, row, column);
                 changed.add(row, column);
             }
@@ -83,6 +113,9 @@ int VgaFrame::scroll_of(const ScreenPicture& picture) const {
     };
     int best = 0;
     int best_same = matching(0) + kScreenColumns;
+    if (best_same >= (kScrollWindowRows - 1) * kScreenColumns) {
+        return 0;  // no move can match more than the rows as they stand
+    }
     for (int by = 1; by <= kLargestScroll; ++by) {
         const int same = matching(by);
         if (same > best_same) {
@@ -115,6 +148,12 @@ void VgaFrame::scroll_up(int rows) {
     }
 }
 
+bool VgaFrame::row_may_differ_unchanged(const ScreenPicture& picture, BlinkPhase phase,
+                                        int row) const {
+    return phase != phase_ || (picture.cursor_visible && picture.cursor_row == row) ||
+           (picture_.cursor_visible && picture_.cursor_row == row);
+}
+
 bool VgaFrame::looks_changed(const ScreenPicture& picture, BlinkPhase phase, int row,
                              int column) const {
     const Cell now = picture.cell(row, column);
@@ -132,6 +171,8 @@ void VgaFrame::draw_cell(const ScreenPicture& picture, BlinkPhase phase, int row
     const bool glyph = glyph_shows(cell, phase);
     const bool cursor = cursor_shows(picture, phase, row, column);
     const int left = (column - 1) * kCellWidth;
+    const std::uint64_t fore_bytes = foreground * kEveryByte;
+    const std::uint64_t back_bytes = background * kEveryByte;
     for (int line = 0; line < kCellHeight; ++line) {
         std::uint8_t* out =
             &dots_[static_cast<std::size_t>(((row - 1) * kCellHeight + line) * kVgaWidth + left)];
@@ -140,9 +181,10 @@ void VgaFrame::draw_cell(const ScreenPicture& picture, BlinkPhase phase, int row
             continue;
         }
         const std::uint8_t bits = glyph ? font_.row_bits(cell.code, line) : 0;
-        for (int x = 0; x < kGlyphWidth; ++x) {
-            out[x] = (bits & (0x80 >> x)) != 0 ? foreground : background;
-        }
+        // The glyph's 8 dots as one 8-byte store, each dot's byte picked by its bit.
+        const std::uint64_t mask = kDotMasks[bits];
+        const std::uint64_t dots = (mask & fore_bytes) | (~mask & back_bytes);
+        std::memcpy(out, &dots, sizeof dots);
         out[kGlyphWidth] = line_drawing && (bits & 0x01) != 0 ? foreground : background;
     }
 }

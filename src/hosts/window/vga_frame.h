@@ -73,6 +73,11 @@ class ChangedCells {
     // changed cells, the rest is the old drawing moved.
     int scrolled_rows() const { return scrolled_rows_; }
     void set_scrolled_rows(int rows) { scrolled_rows_ = rows; }
+    // Empty again, for the next drawing.
+    void clear() {
+        count_ = 0;
+        scrolled_rows_ = 0;
+    }
 
   private:
     std::array<CellRect, kMostSpans> rows_{};
@@ -85,10 +90,10 @@ class VgaFrame {
     explicit VgaFrame(const VgaFont& font) : font_(font) {}
 
     // Draws the cells that look different from the last drawing (all of them the first
-    // time) and returns where they are. Where rows 1 to 24 moved up (the screen
-    // scrolled), the last drawing's dots are moved up with them first, and only what
-    // differs from that is drawn.
-    ChangedCells draw(const ScreenPicture& picture, BlinkPhase phase);
+    // time) and returns where they are, valid until the next drawing. Where rows 1 to 24
+    // moved up (the screen scrolled), the last drawing's dots are moved up with them
+    // first, and only what differs from that is drawn.
+    const ChangedCells& draw(const ScreenPicture& picture, BlinkPhase phase);
     // Forgets what was drawn: the next draw paints every cell.
     void invalidate() { drawn_ = false; }
 
@@ -105,6 +110,9 @@ class VgaFrame {
     // more than a row of cells; 0 otherwise.
     int scroll_of(const ScreenPicture& picture) const;
     void scroll_up(int rows);
+    // Whether a row may look different without any of its cells changing: a blink
+    // phase changed, or the cursor is or was on it.
+    bool row_may_differ_unchanged(const ScreenPicture& picture, BlinkPhase phase, int row) const;
     bool looks_changed(const ScreenPicture& picture, BlinkPhase phase, int row, int column) const;
     void draw_cell(const ScreenPicture& picture, BlinkPhase phase, int row, int column);
 
@@ -113,6 +121,7 @@ class VgaFrame {
     ScreenPicture picture_;
     BlinkPhase phase_;
     std::array<bool, kScreenRows> force_row_{};  // rows to draw whatever they hold
+    ChangedCells changed_;  // the last drawing's, kept: it is too big to build each frame
     bool drawn_ = false;
 };
 

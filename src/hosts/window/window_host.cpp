@@ -5,10 +5,10 @@
 #include <time.h>
 
 #include <algorithm>
-#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "os/exit_status.h"
 #include "os/host_error.h"
@@ -19,6 +19,7 @@
 #include "window/foreign_window.h"
 #include "window/screen_lock_key_relay.h"
 #include "window/x_keycodes.h"
+#include "window/x_shm_pixels.h"
 
 namespace accessgate {
 
@@ -178,6 +179,7 @@ void WindowHost::open_window(const WindowHostOptions& options) {
         SDL_ShowCursor(SDL_DISABLE);
     }
     clear_window();
+    x_pixels_ = XShmPixels::open(window_.get());
 }
 
 void WindowHost::open_locker_window(unsigned long window) {
@@ -189,6 +191,7 @@ void WindowHost::open_locker_window(unsigned long window) {
     foreign_wake_ = ForeignWindowWake::open(window_.get());
     SDL_ShowCursor(SDL_DISABLE);
     clear_window();
+    x_pixels_ = XShmPixels::open(window_.get());
 }
 
 void WindowHost::clear_window() {
@@ -211,21 +214,54 @@ WindowHost::~WindowHost() {
     signals_.reset();
     locker_keys_.reset();
     foreign_wake_.reset();
+    x_pixels_.reset();  // its last pictures read before the window goes
     window_.reset();
     if (video_started_) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 }
 
-void WindowHost::lay_out(SDL_Surface& surface) {
-    layout_.emplace(surface.w, surface.h, aspect_, scale_);
-    layout_width_ = surface.w;
-    layout_height_ = surface.h;
-    for (std::size_t i = 0; i < kVgaPalette.size(); ++i) {
-        const Rgb c = kVgaPalette[i];
-        colours_[i] = SDL_MapRGB(surface.format, c.r, c.g, c.b);
+std::optional<WindowHost::Canvas> WindowHost::canvas() {
+    if (x_pixels_) {
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(window_.get(), &width, &height);
+        if (x_pixels_->ready(std::max(width, 1), std::max(height, 1))) {
+            return Canvas{x_pixels_->pixels(), x_pixels_->pitch(), x_pixels_->width(),
+                          x_pixels_->height()};
+        }
+        // No shared memory at this size: SDL's own surface from here on.
+        x_pixels_.reset();
+        layout_.reset();
     }
-    SDL_FillRect(&surface, nullptr, SDL_MapRGB(surface.format, 0, 0, 0));
+    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+    if (surface == nullptr || surface->format->BytesPerPixel != 4) {
+        return std::nullopt;
+    }
+    return Canvas{static_cast<std::uint8_t*>(surface->pixels), surface->pitch, surface->w,
+                  surface->h};
+}
+
+std::uint32_t WindowHost::pixel_of(Rgb colour) {
+    if (x_pixels_) {
+        return x_pixels_->pixel_of(colour);
+    }
+    return SDL_MapRGB(SDL_GetWindowSurface(window_.get())->format, colour.r, colour.g, colour.b);
+}
+
+void WindowHost::lay_out(const Canvas& canvas) {
+    layout_.emplace(canvas.width, canvas.height, aspect_, scale_);
+    layout_width_ = canvas.width;
+    layout_height_ = canvas.height;
+    for (std::size_t i = 0; i < kVgaPalette.size(); ++i) {
+        colours_[i] = pixel_of(kVgaPalette[i]);
+    }
+    const std::uint32_t black = pixel_of(Rgb{0, 0, 0});
+    for (int y = 0; y < canvas.height; ++y) {
+        auto* line = reinterpret_cast<std::uint32_t*>(
+            canvas.pixels + static_cast<std::ptrdiff_t>(y) * canvas.pitch);
+        std::fill(line, line + canvas.width, black);
+    }
     frame_.invalidate();
     repaint_all_ = true;
 }
@@ -237,51 +273,65 @@ void WindowHost::show() {
     if (!repaint_all_ && picture_drawn_ && (!shown_blinks_ || phase == drawn_phase_)) {
         return;
     }
-    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
-    if (surface == nullptr || surface->format->BytesPerPixel != 4) {
+    const std::optional<Canvas> drawn_in = canvas();
+    if (!drawn_in) {
         return;
     }
-    if (!layout_ || surface->w != layout_width_ || surface->h != layout_height_) {
-        lay_out(*surface);
+    const Canvas& canvas = *drawn_in;
+    if (!layout_ || canvas.width != layout_width_ || canvas.height != layout_height_) {
+        lay_out(canvas);
     }
-    const ChangedCells cells = frame_.draw(shown_, phase);
+    const ChangedCells& cells = frame_.draw(shown_, phase);
     picture_drawn_ = true;
     drawn_phase_ = phase;
     if (cells.empty() && !repaint_all_) {
         return;
     }
-    std::array<SDL_Rect, ChangedCells::kMostSpans + 1> rects{};
-    int count = 0;
-    if (SDL_MUSTLOCK(surface)) {
-        SDL_LockSurface(surface);
-    }
+    std::vector<SDL_Rect>& rects = rects_;
+    rects.clear();
+    // Whether the scrolled rows go to the display whole: not where the server moved them.
+    bool scrolled_rows_sent = false;
     if (cells.scrolled_rows() > 0) {
-        // The scrolled rows' pixels move as their dots did; where they cannot, they are
-        // painted again. Either way the rows go to the display whole.
+        // The scrolled rows' pixels move as their dots did: on the X server, or in the
+        // window's pixels, which then go to the display whole; where they cannot, they
+        // are painted again.
         const PixelRect moved =
             layout_->covering(CellRect{1, 1, kScrollWindowRows, kScreenColumns});
-        auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
-        if (!layout_->move_rows_up(cells.scrolled_rows(), kScrollWindowRows, pixels,
-                                   surface->pitch)) {
-            layout_->paint(frame_, moved, colours_, pixels, surface->pitch);
+        const std::vector<LineMove> moves =
+            layout_->row_moves(cells.scrolled_rows(), kScrollWindowRows);
+        if (x_pixels_ && !moves.empty()) {
+            const PixelRect& picture = layout_->picture();
+            x_pixels_->copy_lines(moves, picture.x, picture.width);
+        } else {
+            if (!layout_->move_rows_up(cells.scrolled_rows(), kScrollWindowRows, canvas.pixels,
+                                       canvas.pitch)) {
+                layout_->paint(frame_, moved, colours_, canvas.pixels, canvas.pitch);
+            }
+            rects.push_back({moved.x, moved.y, moved.width, moved.height});
+            scrolled_rows_sent = true;
         }
-        rects[static_cast<std::size_t>(count++)] = {moved.x, moved.y, moved.width, moved.height};
     }
     for (const CellRect& row : cells) {
         const PixelRect area = layout_->covering(row);
-        layout_->paint(frame_, area, colours_, static_cast<std::uint8_t*>(surface->pixels),
-                       surface->pitch);
-        if (cells.scrolled_rows() == 0 || row.first_row > kScrollWindowRows) {
-            rects[static_cast<std::size_t>(count++)] = {area.x, area.y, area.width, area.height};
+        layout_->paint(frame_, area, colours_, canvas.pixels, canvas.pitch);
+        if (!scrolled_rows_sent || row.first_row > kScrollWindowRows) {
+            rects.push_back({area.x, area.y, area.width, area.height});
         }
     }
-    if (SDL_MUSTLOCK(surface)) {
-        SDL_UnlockSurface(surface);
-    }
     if (repaint_all_) {
+        if (x_pixels_) {
+            // Lines the server moved are not moved here: all of it painted afresh.
+            layout_->paint(frame_, layout_->covering(CellRect{1, 1, kScreenRows, kScreenColumns}),
+                           colours_, canvas.pixels, canvas.pitch);
+        }
+        rects.assign(1, SDL_Rect{0, 0, canvas.width, canvas.height});
+    }
+    if (x_pixels_) {
+        x_pixels_->send(rects);
+    } else if (repaint_all_) {
         SDL_UpdateWindowSurface(window_.get());
     } else {
-        SDL_UpdateWindowSurfaceRects(window_.get(), rects.data(), count);
+        SDL_UpdateWindowSurfaceRects(window_.get(), rects.data(), static_cast<int>(rects.size()));
     }
     repaint_all_ = false;
     ++frames_shown_;
@@ -460,6 +510,9 @@ void WindowHost::wait(Periods earliest, Periods latest, WakeOn wake) {
         return;
     }
     if (!closed_) {
+        if (x_pixels_ && x_pixels_->copies_lost()) {
+            repaint_all_ = true;
+        }
         show();  // a blink phase may have changed
     }
     if (!closed_ && shown_blinks_) {

@@ -18,12 +18,14 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/host.h"
 #include "core/stamped_key_queue.h"
 #include "host_kit/host_kit.h"
 #include "host_kit/kit_host.h"
 #include "os/host_clock.h"
+#include "text_screen/vga_palette.h"
 #include "window/pc_keyboard.h"
 #include "window/picture_layout.h"
 #include "window/vga_font.h"
@@ -33,6 +35,7 @@ namespace accessgate {
 
 class ScreenLockKeyRelay;
 class ForeignWindowWake;
+class XShmPixels;
 class SignalThread;
 
 struct WindowHostOptions {
@@ -101,8 +104,17 @@ class WindowHost : public KitHost {
     // sleep() with room to end late: from `earliest` to `latest`.
     void wait(Periods earliest, Periods latest, WakeOn wake);
     bool woken(WakeOn wake);
+    // The window's pixels as drawn in: the shared memory of x_pixels_, or SDL's surface.
+    struct Canvas {
+        std::uint8_t* pixels;
+        int pitch;
+        int width;
+        int height;
+    };
+    std::optional<Canvas> canvas();
+    std::uint32_t pixel_of(Rgb colour);
     void show();
-    void lay_out(SDL_Surface& surface);
+    void lay_out(const Canvas& canvas);
 
     VgaFont font_;
     VgaFrame frame_;
@@ -110,6 +122,8 @@ class WindowHost : public KitHost {
     Scale scale_;
     bool video_started_ = false;
     std::unique_ptr<SDL_Window, WindowDeleter> window_;
+    // On an X display of this machine, the window's pixels go through this, not SDL.
+    std::unique_ptr<XShmPixels> x_pixels_;
     std::optional<PictureLayout> layout_;
     int layout_width_ = 0;
     int layout_height_ = 0;
@@ -119,6 +133,7 @@ class WindowHost : public KitHost {
     bool picture_drawn_ = false;  // frame_ holds shown_ as drawn in drawn_phase_
     BlinkPhase drawn_phase_;
     bool repaint_all_ = true;
+    std::vector<SDL_Rect> rects_;  // the rectangles of a frame, kept from frame to frame
     std::uint64_t frames_shown_ = 0;
     PcKeyboard keyboard_;
     // Each key with the machine time by which it had arrived. SDL's queue holds the
