@@ -6,11 +6,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <cstdio>
-#include <string_view>
+#include <optional>
 
 #include "linux_console/console_release.h"
+#include "linux_console/virtual_console.h"
 #include "os/descriptor.h"
 #include "os/exit_status.h"
 
@@ -18,24 +18,12 @@ namespace {
 
 constexpr const char* kProgram = "accessgate-release";
 
-// The number of "ttyN", 1 to 63; 0 when it is not such a name.
-int console_number(std::string_view name) {
-    constexpr std::string_view kPrefix = "tty";
-    if (!name.starts_with(kPrefix)) {
-        return 0;
-    }
-    name.remove_prefix(kPrefix.size());
-    int number = 0;
-    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
-    const bool whole = error == std::errc() && end == name.data() + name.size();
-    return whole && number >= 1 && number <= 63 ? number : 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int number = argc == 2 ? console_number(argv[1]) : 0;
-    if (number == 0) {
+    const std::optional<int> number =
+        argc == 2 ? accessgate::virtual_console_named(argv[1]) : std::nullopt;
+    if (!number) {
         std::fprintf(stderr, "usage: %s ttyN\n", kProgram);
         return accessgate::exit_status::kStartupFailure;
     }
@@ -46,7 +34,7 @@ int main(int argc, char** argv) {
         return accessgate::exit_status::kRuntimeError;
     }
     const accessgate::ReleaseOutcome outcome =
-        accessgate::release_held_consoles(control.get(), number);
+        accessgate::release_held_consoles(control.get(), *number);
     for (const std::string& failure : outcome.failures) {
         std::fprintf(stderr, "%s: %s\n", kProgram, failure.c_str());
     }

@@ -11,6 +11,7 @@
 #include "linux_console/console_release.h"
 #include "linux_console/held_record.h"
 #include "linux_console/kernel_log_level.h"
+#include "linux_console/virtual_console.h"
 #include "os/host_error.h"
 #include "settings_test_support.h"
 
@@ -112,6 +113,16 @@ TEST(HeldRecordFile, RefusesWhatOthersCouldHaveWritten) {
     std::filesystem::create_directory_symlink(folder, temp.path() / "link");
     EXPECT_THROW(through_link.read(), HostError);
     EXPECT_THROW(through_link.write({1, "438\n"}), HostError);
+}
+
+// The release's argument, the unit's instance name.
+TEST(ConsoleRelease, ConsoleNamedByTheInstance) {
+    EXPECT_EQ(virtual_console_named("tty1"), 1);
+    EXPECT_EQ(virtual_console_named("tty63"), 63);
+    for (const char* other :
+         {"", "tty", "tty0", "tty64", "tty1x", "tty-1", "ttyS0", "1", "pts/1"}) {
+        EXPECT_EQ(virtual_console_named(other), std::nullopt) << other;
+    }
 }
 
 // Without a record, or with the record of the console whose gate holds the consoles

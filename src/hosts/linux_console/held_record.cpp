@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "linux_console/virtual_console.h"
 #include "os/descriptor.h"
 #include "os/host_error.h"
 #include "os/interrupted.h"
@@ -88,7 +89,7 @@ std::optional<HeldRecord> parse_held_record(std::string_view text) {
     }
     const auto console = whole_number(text.substr(kConsole.size(), line_end - kConsole.size()));
     const std::string_view rest = text.substr(line_end + 1);
-    if (!console || *console < 1 || *console > 63 || !rest.starts_with(kSysrq)) {
+    if (!console || *console < 1 || *console > kLastVirtualConsole || !rest.starts_with(kSysrq)) {
         return std::nullopt;
     }
     // SysRq's value is one number, as /proc/sys/kernel/sysrq gives it.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <charconv>
 #include <fstream>
 #include <string>
 
@@ -12,8 +13,7 @@ namespace accessgate {
 
 namespace {
 
-constexpr unsigned kTtyMajor = 4;           // /dev/tty0 to /dev/tty63, then the serial ports
-constexpr unsigned kLastConsoleMinor = 63;  // MAX_NR_CONSOLES
+constexpr unsigned kTtyMajor = 4;  // /dev/tty0 to /dev/tty63, then the serial ports
 constexpr const char* kInputDevices = "/proc/bus/input/devices";
 
 }  // namespace
@@ -24,7 +24,7 @@ std::optional<int> virtual_console_number(int fd) {
         return std::nullopt;
     }
     const unsigned minor_number = minor(st.st_rdev);
-    if (minor_number < 1 || minor_number > kLastConsoleMinor) {
+    if (minor_number < 1 || minor_number > static_cast<unsigned>(kLastVirtualConsole)) {
         return std::nullopt;  // tty0 is "the console shown", not one of its own
     }
     vt_stat state{};
@@ -32,6 +32,21 @@ std::optional<int> virtual_console_number(int fd) {
         return std::nullopt;
     }
     return static_cast<int>(minor_number);
+}
+
+std::optional<int> virtual_console_named(std::string_view name) {
+    constexpr std::string_view kPrefix = "tty";
+    if (!name.starts_with(kPrefix)) {
+        return std::nullopt;
+    }
+    name.remove_prefix(kPrefix.size());
+    int number = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
+    if (error != std::errc() || end != name.data() + name.size() || number < 1 ||
+        number > kLastVirtualConsole) {
+        return std::nullopt;
+    }
+    return number;
 }
 
 std::optional<int> shown_virtual_console(int fd) {
