@@ -39,6 +39,15 @@ std::optional<int> bring_forward(int fd, int number) {
     return shown_virtual_console(fd);
 }
 
+// SysRq's value now, for putting back at the end.
+std::string sysrq_value() {
+    std::string value = read_sysrq();
+    if (value.empty()) {
+        throw HostError(std::string("--all-consoles: cannot read ") + kSysrqFile);
+    }
+    return value;
+}
+
 }  // namespace
 
 std::unique_ptr<ConsoleLock> ConsoleLock::take(int tty_fd, HeldUntil until,
@@ -102,11 +111,7 @@ void ConsoleLock::hold_until_unit_end(int number, const HeldRecordFile& file) {
     }
     std::optional<HeldRecord> record = file.read();
     if (!record) {
-        const std::string sysrq = read_sysrq();
-        if (sysrq.empty()) {
-            throw HostError("--all-consoles: cannot read /proc/sys/kernel/sysrq");
-        }
-        file.write(HeldRecord{number, sysrq, kernel_messages_off()});
+        file.write(HeldRecord{number, sysrq_value(), kernel_messages_off()});
     } else if (record->console != number) {
         record->console = number;
         file.write(*record);
@@ -127,10 +132,7 @@ void ConsoleLock::switch_sysrq_off() {
     if (geteuid() != 0) {
         return;  // only root may change it; see the manual for what that leaves open
     }
-    const std::string saved = read_sysrq();
-    if (saved.empty()) {
-        throw HostError("--all-consoles: cannot read /proc/sys/kernel/sysrq");
-    }
+    const std::string saved = sysrq_value();
     console_signals::arm_sysrq(saved);
     if (!write_sysrq(kSysrqOff)) {
         const int error = errno;
