@@ -36,6 +36,11 @@ int pixel_bits_of_depth(Display* display, int depth) {
     return bits;
 }
 
+// The bits a pixel of `depth` (24 or 32) holds.
+std::uint32_t depth_bits(int depth) {
+    return depth == 32 ? 0xFFFF'FFFFu : (1u << depth) - 1;
+}
+
 // While the server is asked whether it can read the memory, its refusal is an answer,
 // not the end of the program (which the default handler would make it).
 int ignore_error(Display* /*display*/, XErrorEvent* /*error*/) {
@@ -46,11 +51,10 @@ int ignore_error(Display* /*display*/, XErrorEvent* /*error*/) {
 // small pixmap painted another colour first, and read back.
 bool server_reads(Display* display, Window window, GC gc, XImage* image, int depth) {
     auto* first = reinterpret_cast<std::uint32_t*>(image->data);
-    const std::uint32_t depth_bits = depth == 32 ? 0xFFFF'FFFFu : 0x00FF'FFFFu;
     const std::uint32_t mark = 0x00A5'5A3C;
     *first = mark;
     const Pixmap probe = XCreatePixmap(display, window, 1, 1, static_cast<unsigned>(depth));
-    XSetForeground(display, gc, ~mark & depth_bits);
+    XSetForeground(display, gc, ~mark & depth_bits(depth));
     XFillRectangle(display, probe, gc, 0, 0, 1, 1);
     XShmPutImage(display, probe, gc, image, 0, 0, 0, 0, 1, 1, False);
     XImage* read = XGetImage(display, probe, 0, 0, 1, 1, AllPlanes, ZPixmap);
@@ -115,9 +119,8 @@ std::unique_ptr<XShmPixels> XShmPixels::open(SDL_Window* window) {
     pixels->masks_[0] = static_cast<std::uint32_t>(visual->red_mask);
     pixels->masks_[1] = static_cast<std::uint32_t>(visual->green_mask);
     pixels->masks_[2] = static_cast<std::uint32_t>(visual->blue_mask);
-    const std::uint32_t depth_bits =
-        attributes.depth == 32 ? 0xFFFF'FFFFu : (1u << attributes.depth) - 1;
-    pixels->opaque_ = depth_bits & ~(pixels->masks_[0] | pixels->masks_[1] | pixels->masks_[2]);
+    pixels->opaque_ =
+        depth_bits(attributes.depth) & ~(pixels->masks_[0] | pixels->masks_[1] | pixels->masks_[2]);
     pixels->completion_event_ = XShmGetEventBase(d) + ShmCompletion;
     // A copy tells what it could not copy (GraphicsExpose), or that it copied all.
     XGCValues values{};
