@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <numeric>
 
 namespace accessgate {
 
@@ -121,9 +122,7 @@ std::size_t order_bytes(const StrokeCosts& costs, const std::vector<std::size_t>
 std::vector<std::size_t> cheapest_order(const StrokeCosts& costs) {
     const std::size_t n = costs.count;
     std::vector<std::size_t> given(n);
-    for (std::size_t s = 0; s < n; ++s) {
-        given[s] = s;
-    }
+    std::iota(given.begin(), given.end(), std::size_t{0});
     if (n < 2 || n > kNearestOrder) {
         return given;
     }
